@@ -1,0 +1,241 @@
+#!/usr/bin/env node
+'use strict';
+
+// Venue relay server: devices of one room meet here and stay in step.
+
+const http = require('node:http');
+const { Server } = require('socket.io');
+const { checkMessage, checkJoin, checkMember, checkNotification } = require('./lib/validate');
+
+const DEFAULTS = Object.freeze({
+  port: 4000,
+  host: '0.0.0.0',
+  namespaces: ['com.larkspire.timer'],
+});
+
+// The devices read "version" as text; an integer would fail their decoding.
+const API_VERSION = '1';
+
+// Acknowledgement envelope, keys in the order the devices encode and expect.
+function apiResponse(begin, { data = [], total = 0, error = null } = {}) {
+  const res = {
+    data,
+    isNew: false,
+    message: error ? error : 'ok',
+    total,
+    version: API_VERSION,
+  };
+  if (error) res.err = { hasError: true, message: error };
+  res.timestampBegin = begin;
+  res.timestampEnd = Date.now();
+  return res;
+}
+
+function parseNamespaces(value) {
+  const list = (Array.isArray(value) ? value : String(value).split(','))
+    .map((n) => String(n).trim().replace(/^\/+/, ''))
+    .filter((n) => n !== '');
+  const unique = [...new Set(list)];
+  if (unique.length === 0) throw new Error('no namespace configured');
+  return unique;
+}
+
+function urlHost(host) {
+  return host.includes(':') ? `[${host}]` : host;
+}
+
+async function memberList(nsp, room) {
+  const sockets = await nsp.in(room).fetchSockets();
+  const members = sockets.map((s) => {
+    const joins = (s.data && s.data.joins) || [];
+    const entry = joins.find((j) => j.room === room);
+    return { id: s.id, data: entry ? entry.data : {} };
+  });
+  return { room, members };
+}
+
+function serveNamespace(io, name, log) {
+  const nsp = io.of(`/${name}`);
+  const ev = {
+    join: `${name}:room:join`,
+    joinSuccess: `${name}:room:join:success`,
+    member: `${name}:room:member`,
+    notification: `${name}:notification`,
+  };
+  const ownEvents = new Set(Object.values(ev));
+
+  const handlers = {
+    async [ev.join](socket, msg, begin) {
+      const error = checkJoin(msg);
+      if (error) return apiResponse(begin, { error });
+      const rooms = [...new Set(msg.rooms)];
+      // Join data is kept per room, as a list so it serialises across servers.
+      const joins = (socket.data.joins || []).filter((j) => !rooms.includes(j.room));
+      for (const room of rooms) joins.push({ room, data: msg.data });
+      socket.data.joins = joins;
+      await socket.join(rooms);
+      log(`join ${nsp.name} ${socket.id} ${JSON.stringify(rooms)}`);
+      const after = async () => {
+        for (const room of rooms) {
+          nsp.to(room).emit(ev.joinSuccess, { data: [await memberList(nsp, room)] });
+        }
+      };
+      return [apiResponse(begin, { data: rooms.map((room) => ({ room })), total: rooms.length }), after];
+    },
+
+    async [ev.member](socket, msg, begin) {
+      const error = checkMember(msg);
+      if (error) return apiResponse(begin, { error });
+      const list = await memberList(nsp, msg.rooms[0]);
+      return apiResponse(begin, { data: [list], total: list.members.length });
+    },
+
+    async [ev.notification](socket, msg, begin) {
+      const error = checkNotification(msg, ownEvents);
+      if (error) return apiResponse(begin, { error });
+      const reached = await nsp.in(msg.destinations).fetchSockets();
+      // A namespace-wide broadcast reaches the sender too, and each socket once.
+      nsp.to(msg.destinations).emit(msg.socketEvent, msg);
+      return apiResponse(begin, { total: reached.length });
+    },
+  };
+
+  async function handle(socket, event, args) {
+    const begin = Date.now();
+    const ack = typeof args[args.length - 1] === 'function' ? args.pop() : null;
+    let result;
+    try {
+      const handler = Object.hasOwn(handlers, event) ? handlers[event] : null;
+      if (!handler) {
+        result = apiResponse(begin, { error: `unknown event "${event}"` });
+      } else {
+        const msgError = checkMessage(args);
+        result = msgError ? apiResponse(begin, { error: msgError }) : await handler(socket, args[0], begin);
+      }
+    } catch (e) {
+      result = apiResponse(begin, { error: `internal error: ${e && e.message}` });
+    }
+    let after = null;
+    if (Array.isArray(result)) [result, after] = result;
+    if (result.err) log(`error ${nsp.name} ${socket.id} ${event}: ${result.err.message}`);
+    if (ack) ack(result);
+    if (after) await after();
+  }
+
+  nsp.on('connection', (socket) => {
+    log(`connect ${nsp.name} ${socket.id} ${socket.handshake.address}`);
+    // One socket's requests run in arrival order, so an "update" sent after
+    // another is never relayed before it, whatever the adapter's latency.
+    let queue = Promise.resolve();
+    socket.onAny((event, ...args) => {
+      queue = queue
+        .then(() => handle(socket, event, args))
+        .catch((e) => log(`error ${nsp.name} ${socket.id} ${event}: ${e && e.message}`));
+    });
+  });
+  return nsp;
+}
+
+async function createRedisAdapter(url, log) {
+  // Loaded only here, so a venue without Redis needs neither package at run time.
+  const { createClient } = require('redis');
+  const { createAdapter } = require('@socket.io/redis-adapter');
+  const pub = createClient({ url });
+  const sub = pub.duplicate();
+  for (const c of [pub, sub]) c.on('error', (e) => log(`error redis: ${e && e.message}`));
+  await Promise.all([pub.connect(), sub.connect()]);
+  return {
+    adapter: createAdapter(pub, sub),
+    close: async () => {
+      await Promise.allSettled([pub.quit(), sub.quit()]);
+    },
+  };
+}
+
+async function createServer(options = {}) {
+  const port = options.port ?? DEFAULTS.port;
+  const host = options.host ?? DEFAULTS.host;
+  const namespaces = parseNamespaces(options.namespaces ?? DEFAULTS.namespaces);
+  const log = options.log ?? ((line) => console.log(line));
+
+  const redis = options.redisUrl ? await createRedisAdapter(options.redisUrl, log) : null;
+  const httpServer = http.createServer();
+  const io = new Server(httpServer, redis ? { adapter: redis.adapter } : {});
+
+  // Only the configured namespaces exist; the always-present main one is refused too.
+  io.of('/').use((socket, next) => next(new Error('Invalid namespace')));
+  for (const name of namespaces) serveNamespace(io, name, log);
+
+  try {
+    await new Promise((resolve, reject) => {
+      httpServer.once('error', reject);
+      httpServer.listen(port, host, () => {
+        httpServer.off('error', reject);
+        resolve();
+      });
+    });
+  } catch (e) {
+    io.close();
+    if (redis) await redis.close();
+    throw e;
+  }
+  const boundPort = httpServer.address().port;
+  const url = `http://${urlHost(host)}:${boundPort}`;
+  log(`listening on ${url}`);
+
+  let closing = null;
+  return {
+    port: boundPort,
+    host,
+    url,
+    namespaces,
+    io,
+    close() {
+      closing ??= (async () => {
+        await new Promise((resolve) => {
+          io.close(() => resolve());
+          httpServer.closeAllConnections?.();
+        });
+        if (redis) await redis.close();
+      })();
+      return closing;
+    },
+  };
+}
+
+function optionsFromEnv(env) {
+  const port = env.PORT === undefined || env.PORT === '' ? DEFAULTS.port : Number(env.PORT);
+  if (!Number.isInteger(port) || port < 0 || port > 65535) {
+    throw new Error(`PORT must be an integer from 0 to 65535, got "${env.PORT}"`);
+  }
+  return {
+    port,
+    host: env.HOST || DEFAULTS.host,
+    namespaces: env.NAMESPACES ? parseNamespaces(env.NAMESPACES) : DEFAULTS.namespaces,
+    redisUrl: env.REDIS_URL || undefined,
+  };
+}
+
+async function main() {
+  let server;
+  try {
+    server = await createServer(optionsFromEnv(process.env));
+  } catch (e) {
+    console.error(`error starting: ${e && e.message}`);
+    process.exit(1);
+  }
+  const stop = () => {
+    // A stuck close must not keep the venue's process alive.
+    setTimeout(() => process.exit(1), 5000).unref();
+    server.close().then(
+      () => process.exit(0),
+      () => process.exit(1),
+    );
+  };
+  process.once('SIGINT', stop);
+  process.once('SIGTERM', stop);
+}
+
+if (require.main === module) main();
+
+module.exports = { createServer, optionsFromEnv, parseNamespaces, API_VERSION };
