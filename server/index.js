@@ -136,14 +136,36 @@ function serveNamespace(io, name, log) {
   return nsp;
 }
 
+// Keeps a Redis password out of the log.
+function withoutPassword(url) {
+  try {
+    const u = new URL(url);
+    if (u.password) u.password = '***';
+    return u.toString();
+  } catch {
+    return '(unparsable REDIS_URL)';
+  }
+}
+
 async function createRedisAdapter(url, log) {
   // Loaded only here, so a venue without Redis needs neither package at run time.
   const { createClient } = require('redis');
   const { createAdapter } = require('@socket.io/redis-adapter');
-  const pub = createClient({ url });
+  let started = false;
+  // At start an unreachable Redis is a configuration error: give up after a few
+  // tries. Once running, keep retrying so a Redis restart does not end the relay.
+  const reconnectStrategy = (retries, cause) =>
+    !started && retries >= 4 ? new Error(`cannot reach Redis at ${withoutPassword(url)}: ${cause && cause.message}`) : Math.min(100 * 2 ** retries, 3000);
+  const pub = createClient({ url, socket: { reconnectStrategy } });
   const sub = pub.duplicate();
   for (const c of [pub, sub]) c.on('error', (e) => log(`error redis: ${e && e.message}`));
-  await Promise.all([pub.connect(), sub.connect()]);
+  const connecting = await Promise.allSettled([pub.connect(), sub.connect()]);
+  const failed = connecting.find((r) => r.status === 'rejected');
+  if (failed) {
+    await Promise.allSettled([pub.disconnect(), sub.disconnect()]);
+    throw failed.reason;
+  }
+  started = true;
   return {
     adapter: createAdapter(pub, sub),
     close: async () => {

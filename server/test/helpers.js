@@ -1,0 +1,96 @@
+'use strict';
+
+const { io: connect } = require('socket.io-client');
+const { createServer } = require('..');
+
+const NS = 'com.larkspire.timer';
+
+// Guards every wait so a broken server fails a test instead of hanging the run.
+const WAIT_LIMIT_MS = 5000;
+
+function withLimit(promise, what) {
+  let timer;
+  const limit = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`gave up waiting for ${what}`)), WAIT_LIMIT_MS);
+  });
+  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
+}
+
+async function startServer(options = {}) {
+  const lines = [];
+  const server = await createServer({ port: 0, host: '127.0.0.1', log: (l) => lines.push(l), ...options });
+  server.lines = lines;
+  return server;
+}
+
+// A connected client that records every event it receives, in order.
+async function client(server, ns = NS) {
+  const socket = connect(`${server.url}/${ns}`, { transports: ['websocket'], reconnection: false, forceNew: true });
+  socket.received = [];
+  socket.onAny((event, ...args) => socket.received.push({ event, args }));
+  await withLimit(
+    new Promise((resolve, reject) => {
+      socket.once('connect', resolve);
+      socket.once('connect_error', reject);
+    }),
+    `connection to /${ns}`,
+  );
+  return socket;
+}
+
+function request(socket, event, ...args) {
+  return withLimit(socket.emitWithAck(event, ...args), `acknowledgement of ${event}`);
+}
+
+// Resolves with the args of the first recorded event matching `event` (and `test`),
+// counting events already received.
+function nextEvent(socket, event, test = () => true) {
+  const seen = socket.received.find((r) => r.event === event && test(...r.args));
+  if (seen) return Promise.resolve(seen.args);
+  return withLimit(
+    new Promise((resolve) => {
+      const listener = (name, ...args) => {
+        if (name === event && test(...args)) {
+          socket.offAny(listener);
+          resolve(args);
+        }
+      };
+      socket.onAny(listener);
+    }),
+    `event ${event}`,
+  );
+}
+
+async function until(condition, what) {
+  await withLimit(
+    (async () => {
+      while (!condition()) await new Promise((r) => setTimeout(r, 10));
+    })(),
+    what,
+  );
+}
+
+function join(socket, room, data = { isConsole: false, deviceUUID: socket.id, system: 'windows' }, ns = NS) {
+  return request(socket, `${ns}:room:join`, { rooms: [room], data, sources: [socket.id] });
+}
+
+function envelope(destinations, socketEvent, payload = { member: 'x' }, sources = ['dev-1']) {
+  return { destinations, payload, socketEvent, sources, tenantCode: 'T1' };
+}
+
+const ACK_KEYS = ['data', 'isNew', 'message', 'total', 'version', 'timestampBegin', 'timestampEnd'];
+const ERR_ACK_KEYS = ['data', 'isNew', 'message', 'total', 'version', 'err', 'timestampBegin', 'timestampEnd'];
+
+module.exports = {
+  NS,
+  ACK_KEYS,
+  ERR_ACK_KEYS,
+  startServer,
+  client,
+  request,
+  nextEvent,
+  until,
+  join,
+  envelope,
+  withLimit,
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/timer/preset_duration.h"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cuewise {
+
+// The timer state one device sends to the others of its room.
+struct UpdateData
+{
+    std::optional<int> currentTime;
+    std::optional<int> reminderTime;
+    std::optional<bool> running;
+    std::optional<int> beeping;
+    std::optional<int> blinking; // 99 starts a blink, 0 stops it
+    std::optional<std::vector<std::string>> member;
+    std::optional<nlohmann::ordered_json> payload;
+    std::optional<std::vector<PresetDuration>> presets;
+    std::optional<std::vector<int>> presenter;
+};
+
+} // namespace cuewise

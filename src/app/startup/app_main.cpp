@@ -1,0 +1,41 @@
+#include "app/startup/app_main.h"
+
+#include "app/startup/locator.h"
+#include "app/startup/platform_helper.h"
+#include "app/ui/root.h"
+#include "base/log.h"
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace cuewise {
+
+namespace {
+QCoro::Task<void> appMain(QWidget *window)
+{
+    try {
+        co_await PlatformHelper::init();
+        co_await setupLocator();
+    } catch (const std::exception &e) {
+        consoleLine(std::string("start-up failed: ") + e.what());
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    if (!window)
+        co_return;
+    auto *layout = window->layout() ? window->layout() : new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new Root(window));
+}
+} // namespace
+
+void startApplication(HostServices services)
+{
+    Platform::setWindowManager(services.windowManager);
+    Platform::setMainWindow(services.mainWindow);
+    // Started and not awaited: the task runs on in the event loop.
+    appMain(services.mainWindow);
+}
+
+} // namespace cuewise

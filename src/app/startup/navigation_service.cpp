@@ -1,0 +1,11 @@
+#include "app/startup/navigation_service.h"
+
+#include "base/service_registry.h"
+
+namespace cuewise {
+
+RootViewMdl::RootViewMdl()
+    : navigationService(locator().get<NavigationService>())
+{}
+
+} // namespace cuewise

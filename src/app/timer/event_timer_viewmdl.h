@@ -1,0 +1,117 @@
+#pragma once
+
+#include "app/room/update_data.h"
+#include "app/timer/enums.h"
+#include "app/timer/preset_duration.h"
+#include "app/timer/ve_timer.h"
+#include "base/base_view_mdl.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QTimer;
+
+namespace cuewise {
+
+class AppConfigService;
+class VeStatusBarHelper;
+class PresetDurationQuery;
+template<class T, class Q>
+class RepoService;
+
+using PresetRepoService = RepoService<PresetDuration, PresetDurationQuery>;
+
+// The timer screen's view-model. It owns all timer state: the clock, the blink, the presets in
+// memory, the device's name and role and the room counts. Its operations live in one file per
+// concern (clock, presets, blink, room, set-up).
+class EventTimerViewMdl : public BaseViewMdl
+{
+public:
+    EventTimerViewMdl();
+    ~EventTimerViewMdl() override;
+
+    // Services
+    std::shared_ptr<PresetRepoService> presetRepo;
+    std::shared_ptr<AppConfigService> appConfigService;
+    std::shared_ptr<VeStatusBarHelper> statusBarHelper;
+    QPointer<QWidget> context;
+
+    // Clock and blink
+    VeTimer clock;
+    std::shared_ptr<QTimer> blinkTimer;
+    std::optional<PresetDuration> presetDuration;
+    std::optional<std::vector<int>> currentSegment;
+    std::optional<Color> currentColor;
+
+    std::string appVersion;
+    std::string buildNumber;
+
+    // Modes
+    bool isPresetsOpen = false;
+    bool isUpdate = false;
+    bool isDelete = false;
+    bool isTotal = false;
+    bool isShowEventId = false;
+    bool isStateOwner = true;
+    bool isBlinking = false;
+    bool isLoading = false;
+
+    // Presets and digit entry
+    std::vector<PresetDuration> presets;
+    int presetReminder = -1;
+    int duration = 0;
+    std::vector<int> newDurations;
+    std::optional<std::vector<int>> remainingDurations;
+    std::array<int, 4> pickerDigits{0, 0, 0, 0};
+    HeaderColor headerColor = HeaderColor::green;
+    int selectedIndex = -1;
+    int newDurationCount = 0;
+    std::optional<Color> blinkSavedColor;
+
+    // Room
+    int consoleCount = 1;
+    int displayCount = 0;
+
+    // Device set-up
+    std::string urlPrefix;
+    std::optional<nlohmann::ordered_json> form;
+    std::optional<std::string> eventId;
+    std::optional<std::string> deviceName;
+    std::optional<std::string> role;
+    std::optional<nlohmann::ordered_json> deviceNameOptions;
+    bool alwaysOnTop = true;
+    TimerView timerView = TimerView::consoleView;
+
+    // Clock
+    QCoro::Task<void> init();
+    void callback(VeTicker &ticker);
+    void updateTime(int seconds);
+    void resetting(int seconds, std::optional<int> reminder = std::nullopt);
+    void start(bool connected);
+    void stop(bool connected);
+    void resetButton(bool connected);
+    void updateVeTimer(const UpdateData &data);
+    QCoro::Task<void> setView(TimerView view);
+    void dispose() override;
+    bool isConsole() const { return !role || *role == "Console"; }
+    bool isShowPause() const { return clock.isRunning(); }
+
+    // Presets
+    void setPresetDuration(const PresetDuration &preset);
+
+    // Room
+    nlohmann::ordered_json getTimerStatus(
+        const std::optional<std::vector<PresetDuration>> &presets = std::nullopt) const;
+    void emitUpdateEvent(bool connected, const nlohmann::ordered_json &status);
+    std::string tenantCode() const;
+};
+
+} // namespace cuewise

@@ -1,0 +1,153 @@
+// Construction, the clock and its controls.
+#include "app/startup/platform_helper.h"
+#include "app/timer/event_timer_viewmdl.h"
+#include "app/timer/reminder_rule.h"
+#include "base/log.h"
+#include "base/platform.h"
+
+#include <QTimer>
+#include <cstdlib>
+
+namespace cuewise {
+
+namespace {
+std::string listText(const std::vector<int> &list)
+{
+    std::string text = "[";
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i)
+            text += ", ";
+        text += std::to_string(list[i]);
+    }
+    return text + "]";
+}
+} // namespace
+
+EventTimerViewMdl::EventTimerViewMdl() = default;
+
+EventTimerViewMdl::~EventTimerViewMdl()
+{
+    clock.stop();
+    if (blinkTimer)
+        blinkTimer->stop();
+}
+
+QCoro::Task<void> EventTimerViewMdl::init()
+{
+    currentColor = opaque(colorOf(headerColor));
+    headerColor = HeaderColor::green;
+    clock = clock.init([this](VeTicker &ticker) { callback(ticker); });
+    const PackageInfo package = Platform::packageInfo();
+    appVersion = package.version;
+    buildNumber = package.buildNumber;
+    notifyListeners();
+    co_return;
+}
+
+void EventTimerViewMdl::updateTime(int seconds)
+{
+    const int s = std::abs(seconds);
+    pickerDigits = {s / 600, (s / 60) % 10, (s % 60) / 10, s % 10};
+    notifyListeners();
+}
+
+void EventTimerViewMdl::callback(VeTicker &)
+{
+    const int t = clock.currentTime;
+    updateTime(t);
+    headerColor = headerColorOf(statusOf(t, clock.reminderTime));
+    if (t == 0 && remainingDurations && !remainingDurations->empty()) {
+        auto &rest = *remainingDurations;
+        rest.erase(rest.begin(), rest.begin() + std::min<std::size_t>(2, rest.size()));
+        if (!rest.empty()) {
+            currentSegment = rest;
+            resetting(rest.front(), rest.back());
+        }
+        log("current duration is : " + (currentSegment ? listText(*currentSegment) : "null"));
+    }
+    currentColor = opaque(colorOf(headerColor));
+    notifyBuild();
+}
+
+void EventTimerViewMdl::resetting(int seconds, std::optional<int> reminder)
+{
+    const int t = clock.currentTime;
+    int a = seconds;
+    int r = reminder ? *reminder : ReminderRule(duration).getReminderTime();
+    currentSegment = std::vector<int>{a, r};
+    if (t < 0 && remainingDurations && presetDuration && presetDuration->durations.size() >= 2) {
+        const auto &d = presetDuration->durations;
+        currentSegment = std::vector<int>{d[0], d[1]};
+        a = d[0];
+        r = d[1];
+    }
+    const bool ok = clock.set(a, r);
+    log(std::string("setSuccess : ") + (ok ? "true" : "false"));
+    headerColor = clock.currentTime < 0 ? HeaderColor::red : HeaderColor::green;
+    currentColor = opaque(colorOf(headerColor));
+    updateTime(a);
+    notifyListeners();
+}
+
+void EventTimerViewMdl::start(bool connected)
+{
+    notifyListeners();
+    clock.run();
+    emitUpdateEvent(connected, getTimerStatus());
+}
+
+void EventTimerViewMdl::stop(bool connected)
+{
+    clock.stop();
+    emitUpdateEvent(connected, getTimerStatus());
+    currentColor = opaque(colorOf(headerColor));
+    notifyListeners();
+}
+
+void EventTimerViewMdl::resetButton(bool connected)
+{
+    clock.stop();
+    if (presetDuration)
+        setPresetDuration(PresetDuration(*presetDuration));
+    emitUpdateEvent(connected, getTimerStatus());
+}
+
+void EventTimerViewMdl::updateVeTimer(const UpdateData &data)
+{
+    std::optional<int> first = data.currentTime;
+    std::optional<int> rem = data.reminderTime;
+    if (data.presenter && !data.presenter->empty()) {
+        first = data.presenter->front();
+        rem = ReminderRule(*first).getReminderTime();
+        const int last = data.presenter->back();
+        setPresetDuration(PresetDuration({*first, ReminderRule(*first).getReminderTime(), last,
+                                          ReminderRule(last).getReminderTime()}));
+    }
+    clock.set(first, rem);
+    updateTime(first ? *first : clock.currentTime);
+    headerColor = headerColorOf(statusOf(clock.currentTime, clock.reminderTime));
+    currentColor = opaque(colorOf(headerColor));
+    if (data.running.value_or(false)) {
+        if (clock.isRunning())
+            clock.stop();
+        clock.run();
+    } else {
+        clock.stop();
+    }
+    notifyListeners();
+}
+
+QCoro::Task<void> EventTimerViewMdl::setView(TimerView view)
+{
+    timerView = view;
+    co_await PlatformHelper::changeSize(view);
+    notifyListeners();
+}
+
+void EventTimerViewMdl::dispose()
+{
+    clock.stop();
+    BaseViewMdl::dispose();
+}
+
+} // namespace cuewise

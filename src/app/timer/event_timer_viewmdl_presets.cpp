@@ -1,0 +1,21 @@
+// Presets and digit entry.
+#include "app/timer/event_timer_viewmdl.h"
+
+namespace cuewise {
+
+void EventTimerViewMdl::setPresetDuration(const PresetDuration &preset)
+{
+    presetDuration = preset;
+    remainingDurations = preset.durations;
+    if (preset.durations.empty() || isUpdate)
+        return;
+    const auto &d = preset.durations;
+    currentSegment = std::vector<int>(d.begin(), d.begin() + std::min<std::size_t>(2, d.size()));
+    duration = d[0];
+    presetReminder = d.size() > 1 ? d[1] : -1;
+    updateTime(duration);
+    resetting(duration, presetReminder);
+    notifyListeners();
+}
+
+} // namespace cuewise

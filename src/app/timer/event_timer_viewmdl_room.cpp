@@ -1,0 +1,48 @@
+// What the timer tells the other devices of its room.
+#include "app/timer/event_timer_viewmdl.h"
+
+namespace cuewise {
+
+std::string EventTimerViewMdl::tenantCode() const
+{
+    return "";
+}
+
+nlohmann::ordered_json
+EventTimerViewMdl::getTimerStatus(const std::optional<std::vector<PresetDuration>> &presetList) const
+{
+    nlohmann::ordered_json route;
+    route["destinations"] = nlohmann::ordered_json::array(
+        {deviceName ? nlohmann::ordered_json(*deviceName) : nlohmann::ordered_json()});
+    route["socketEvent"] = "update:receive";
+    route["tenantCode"] = tenantCode();
+
+    nlohmann::ordered_json status;
+    status["currentTime"] = clock.currentTime;
+    status["reminderTime"] = clock.reminderTime;
+    status["running"] = clock.isRunning();
+    status["beeping"] = 0;
+    status["blinking"] = nullptr;
+    status["member"] = nlohmann::ordered_json::array();
+    status["payload"] = route;
+    if (presetList) {
+        auto list = nlohmann::ordered_json::array();
+        for (const auto &p : *presetList)
+            list.push_back({{"id", p.id ? nlohmann::ordered_json(*p.id) : nlohmann::ordered_json()},
+                            {"durations", p.durations}});
+        status["presets"] = list;
+    } else {
+        status["presets"] = nullptr;
+    }
+    status["presenter"] = nullptr;
+    return status;
+}
+
+void EventTimerViewMdl::emitUpdateEvent(bool connected, const nlohmann::ordered_json &)
+{
+    // Nothing goes to the room until a socket connection exists.
+    if (!connected)
+        return;
+}
+
+} // namespace cuewise
