@@ -107,7 +107,7 @@ function serveNamespace(io, name, log) {
     try {
       const handler = Object.hasOwn(handlers, event) ? handlers[event] : null;
       if (!handler) {
-        result = apiResponse(begin, { error: `unknown event "${event}"` });
+        result = apiResponse(begin, { error: `unknown event "${String(event).slice(0, 100)}"` });
       } else {
         const msgError = checkMessage(args);
         result = msgError ? apiResponse(begin, { error: msgError }) : await handler(socket, args[0], begin);
@@ -115,6 +115,7 @@ function serveNamespace(io, name, log) {
     } catch (e) {
       result = apiResponse(begin, { error: `internal error: ${e && e.message}` });
     }
+    // A handler may return [response, follow-up] when something must go out after the acknowledgement.
     let after = null;
     if (Array.isArray(result)) [result, after] = result;
     if (result.err) log(`error ${nsp.name} ${socket.id} ${event}: ${result.err.message}`);
@@ -178,7 +179,9 @@ async function createServer(options = {}) {
   const port = options.port ?? DEFAULTS.port;
   const host = options.host ?? DEFAULTS.host;
   const namespaces = parseNamespaces(options.namespaces ?? DEFAULTS.namespaces);
-  const log = options.log ?? ((line) => console.log(line));
+  const sink = options.log ?? ((line) => console.log(line));
+  // Client-chosen names end up in log lines: keep each entry on one line.
+  const log = (line) => sink(String(line).replace(/[\x00-\x1f\x7f]/g, '?'));
 
   const redis = options.redisUrl ? await createRedisAdapter(options.redisUrl, log) : null;
   const httpServer = http.createServer();

@@ -109,7 +109,7 @@ function checkNotification(msg, ownEvents) {
     return '"socketEvent" must be a non-empty text';
   }
   if (RESERVED_EVENTS.has(msg.socketEvent) || ownEvents.has(msg.socketEvent)) {
-    return `"socketEvent" "${msg.socketEvent}" is a reserved name`;
+    return `"socketEvent" "${msg.socketEvent}" is a reserved name`
   }
   const sourcesError = sourceList(msg.sources);
   if (sourcesError) return sourcesError;

@@ -237,6 +237,7 @@ describe('validation', () => {
     ['member: rooms empty', `${NS}:room:member`, [{ rooms: [], sources: [] }], '"rooms"'],
     ['unknown event', `${NS}:room:leave`, [{ rooms: ['R'] }], 'unknown event'],
     ['event of another namespace', 'other.ns:notification', [good()], 'unknown event'],
+    ['unknown event with a line break', 'forged\nerror line', [good()], 'unknown event'],
   ];
 
   it('refuses each bad request with an error acknowledgement', async () => {
@@ -248,6 +249,7 @@ describe('validation', () => {
       assert.deepEqual([ack.data, ack.total], [[], 0], name);
     }
     assert.ok(server.lines.some((l) => l.startsWith('error /com.larkspire.timer ')));
+    assert.ok(server.lines.every((l) => !/[\r\n]/.test(l)), 'each log entry stays one line');
   });
 
   it('relays nothing for a refused request, and a bad join joins nothing', async () => {
