@@ -104,13 +104,39 @@ public:
     bool isConsole() const { return !role || *role == "Console"; }
     bool isShowPause() const { return clock.isRunning(); }
 
-    // Presets
+    // Presets and digit entry
+    void handleButtonClick(int step, bool connected);
+    void clearAllNumberPicker();
     void setPresetDuration(const PresetDuration &preset);
+    void setSelected(int index);
+    void setIsUpdate(bool value);
+    void setIsDelete(bool value);
+    QCoro::Task<void> addPresetButton();
+    void nextButton(int total);
+    QCoro::Task<void> saveButton(bool connected);
+    QCoro::Task<PresetDuration> createPreset();
+    void cancelButton();
+    QCoro::Task<void> deletePreset();
+    QCoro::Task<std::vector<PresetDuration>> _findAllPresetDurations();
+    QCoro::Task<void> updatePresetList(std::optional<std::vector<PresetDuration>> list);
+    void changPresetsOpen();
+    int presetDurationCount() const { return int(presets.size()); }
+    // Value of the four digits in seconds.
+    int pickerValue() const;
+
+    // Colours and blink
+    Color _resetCurrentTextColor() const;
+    void blinkStart(std::optional<int> value, bool emit, bool connect = false);
+    void blinkStop(bool connect = false);
+    // Blink flash periods; tests shorten them.
+    std::chrono::milliseconds blinkPeriod{500};
+    std::chrono::milliseconds blinkFlash{200};
 
     // Room
     nlohmann::ordered_json getTimerStatus(
         const std::optional<std::vector<PresetDuration>> &presets = std::nullopt) const;
     void emitUpdateEvent(bool connected, const nlohmann::ordered_json &status);
+    void emitBlinkEvent(bool connected, const nlohmann::ordered_json &blink);
     std::string tenantCode() const;
 };
 

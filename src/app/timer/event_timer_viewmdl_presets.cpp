@@ -3,6 +3,12 @@
 
 namespace cuewise {
 
+int EventTimerViewMdl::pickerValue() const
+{
+    const auto &d = pickerDigits;
+    return d[0] * 600 + d[1] * 60 + d[2] * 10 + d[3];
+}
+
 void EventTimerViewMdl::setPresetDuration(const PresetDuration &preset)
 {
     presetDuration = preset;

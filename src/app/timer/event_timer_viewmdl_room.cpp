@@ -46,3 +46,13 @@ void EventTimerViewMdl::emitUpdateEvent(bool connected, const nlohmann::ordered_
 }
 
 } // namespace cuewise
+
+namespace cuewise {
+
+void EventTimerViewMdl::emitBlinkEvent(bool connected, const nlohmann::ordered_json &)
+{
+    if (!connected)
+        return;
+}
+
+} // namespace cuewise
