@@ -95,7 +95,7 @@ function serveNamespace(io, name, log) {
       if (error) return apiResponse(begin, { error });
       const reached = await nsp.in(msg.destinations).fetchSockets();
       // A namespace-wide broadcast reaches the sender too, and each socket once.
-      socket.to(msg.destinations).emit(msg.socketEvent, msg);
+      nsp.to(msg.destinations).emit(msg.socketEvent, msg);
       return apiResponse(begin, { total: reached.length });
     },
   };
