@@ -98,6 +98,16 @@ describe('rooms', () => {
     assert.deepEqual(ack.data[0].members.map((m) => m.id), [a.id]);
   });
 
+  it('keeps the join data of each room apart', async () => {
+    const c = await open();
+    await h.join(c, 'hall-d', { isConsole: true });
+    await h.join(c, 'hall-e', { isConsole: false });
+    for (const [room, isConsole] of [['hall-d', true], ['hall-e', false]]) {
+      const ack = await h.request(c, `${NS}:room:member`, { rooms: [room] });
+      assert.deepEqual(ack.data[0].members, [{ id: c.id, data: { isConsole } }], room);
+    }
+  });
+
   it('lists no members for a room nobody joined', async () => {
     const c = await open();
     const ack = await h.request(c, `${NS}:room:member`, { rooms: ['empty-room', 'hall-a'], sources: [] });
