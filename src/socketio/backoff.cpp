@@ -11,9 +11,9 @@ std::chrono::milliseconds backoffDelay(unsigned attempt, std::chrono::millisecon
                                        std::chrono::milliseconds max, double factor, double random)
 {
     const double cap = double(std::max<std::int64_t>(max.count(), 0));
-    double ms = double(std::max<std::int64_t>(base.count(), 0));
-    for (unsigned i = 0; i < attempt && ms < cap; ++i)
-        ms *= 2;
+    // 2^31 times any base is far above any sensible max; the clamp keeps the double finite.
+    double ms = double(std::max<std::int64_t>(base.count(), 0)) *
+                std::ldexp(1.0, int(std::min(attempt, 31u)));
     if (!(random >= 0.0)) // also NaN
         random = 0.0;
     random = std::min(random, std::nextafter(1.0, 0.0));

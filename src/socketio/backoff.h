@@ -6,7 +6,7 @@
 namespace cuewise::sio {
 
 // Reconnection delay: base * 2^attempt, spread by +/- factor at random, never above max. The
-// exponent stops growing once the delay reaches max, so unlimited attempts never overflow.
+// exponent is clamped, so unlimited attempts never overflow.
 // `random` is uniform in [0, 1); its value chooses both the size and the sign of the spread.
 std::chrono::milliseconds backoffDelay(unsigned attempt, std::chrono::milliseconds base,
                                        std::chrono::milliseconds max, double factor, double random);

@@ -48,6 +48,11 @@ std::string namespaceOf(const QUrl &url)
     return path.isEmpty() ? std::string("/") : path.toStdString();
 }
 
+std::string encodeEngineMessage(const std::string &packet)
+{
+    return encodeEnginePacket({EngineType::Message, packet});
+}
+
 bool reservedName(const std::string &event)
 {
     return event == "connect" || event == "connect_error" || event == "disconnect" ||
@@ -106,7 +111,8 @@ public:
         const State was = state;
         state = State::Idle;
         if (was == State::Connected) {
-            sendNow(encodePacket({PacketType::Disconnect, nsp, std::nullopt, nullptr}));
+            sendNow(encodeEngineMessage(
+                encodePacket({PacketType::Disconnect, nsp, std::nullopt, nullptr})));
             if (ws)
                 ws->close();
             dropSocket();
@@ -132,9 +138,9 @@ public:
             pingExpired();
         if (state == State::Connected) {
             markSent(packet.id);
-            sendNow(encodePacket(packet));
+            sendNow(encodeEngineMessage(encodePacket(packet)));
         } else {
-            buffer.push_back({encodePacket(packet), packet.id});
+            buffer.push_back({encodeEngineMessage(encodePacket(packet)), packet.id});
         }
     }
 
@@ -364,11 +370,6 @@ private:
         armPingTimer();
         Packet connect{PacketType::Connect, nsp, std::nullopt, nullptr};
         sendNow(encodeEngineMessage(encodePacket(connect)));
-    }
-
-    static std::string encodeEngineMessage(const std::string &packet)
-    {
-        return encodeEnginePacket({EngineType::Message, packet});
     }
 
     void onMessage(const std::string &frame, const std::string &data)
