@@ -185,7 +185,11 @@ async function createServer(options = {}) {
 
   const redis = options.redisUrl ? await createRedisAdapter(options.redisUrl, log) : null;
   const httpServer = http.createServer();
-  const io = new Server(httpServer, redis ? { adapter: redis.adapter } : {});
+  const ioOptions = redis ? { adapter: redis.adapter } : {};
+  // Heartbeat in ms; socket.io's defaults (25000 / 20000) unless given. Tests shorten them.
+  if (options.pingInterval !== undefined) ioOptions.pingInterval = options.pingInterval;
+  if (options.pingTimeout !== undefined) ioOptions.pingTimeout = options.pingTimeout;
+  const io = new Server(httpServer, ioOptions);
 
   // Only the configured namespaces exist; the always-present main one is refused too.
   io.of('/').use((socket, next) => next(new Error('Invalid namespace')));
@@ -233,9 +237,19 @@ function optionsFromEnv(env) {
   if (!Number.isInteger(port) || port < 0 || port > 65535) {
     throw new Error(`PORT must be an integer from 0 to 65535, got "${env.PORT}"`);
   }
+  const ms = (name) => {
+    if (env[name] === undefined || env[name] === '') return undefined;
+    const value = Number(env[name]);
+    if (!Number.isInteger(value) || value < 1 || value > 2147483647) {
+      throw new Error(`${name} must be a positive integer (milliseconds), got "${env[name]}"`);
+    }
+    return value;
+  };
   return {
     port,
     host: env.HOST || DEFAULTS.host,
+    pingInterval: ms('PING_INTERVAL'),
+    pingTimeout: ms('PING_TIMEOUT'),
     namespaces: env.NAMESPACES ? parseNamespaces(env.NAMESPACES) : DEFAULTS.namespaces,
     redisUrl: env.REDIS_URL || undefined,
   };
