@@ -1,9 +1,13 @@
 #include "app/startup/locator.h"
 
+#include "app/config/app_config_service.h"
+#include "app/config/file_helper.h"
+#include "app/config/version_service.h"
 #include "app/startup/navigation_service.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "base/paths.h"
 #include "base/service_registry.h"
+#include "widgets/ve_status_bar_viewmdl.h"
 
 #include <QDir>
 #include <stdexcept>
@@ -25,15 +29,16 @@ QCoro::Task<std::string> _createDbDirectory(const nlohmann::ordered_json &config
     std::string host;
     if (config.contains("hostDirectory") && !config["hostDirectory"].is_null())
         host = config["hostDirectory"].get<std::string>();
-    const std::string dir = joinDbDirectory(documents, host);
-    if (!QDir().mkpath(QString::fromStdString(dir)))
-        throw std::runtime_error("Cannot create the database directory " + dir);
-    co_return dir;
+    co_return FileHelper::createDirectory(joinDbDirectory(documents, host));
 }
 
-QCoro::Task<void> _setupAllModels(const std::string &)
+QCoro::Task<void> _setupAllModels(const std::string &dbDirectory)
 {
     // Registrations 3 to 6: event presenter, preset store, wizard and status-bar view-models.
+    co_await setupPresetDuration(dbDirectory);
+    // Every status bar gets a view-model of its own.
+    locator().registerFactory<VeStatusBarViewmdl>(
+        [] { return std::make_shared<VeStatusBarViewmdl>(); });
     co_return;
 }
 
@@ -60,14 +65,20 @@ QCoro::Task<void> setupViewModels()
 
 QCoro::Task<void> setupLocator()
 {
-    // Registrations 1 and 2 (version service, configuration service) come first.
-    nlohmann::ordered_json config = {{"_applicationDocumentsDirectoryPath", documentsDirectory()}};
+    auto versionService = std::make_shared<VersionService>();
+    locator().registerSingleton<VersionService>(versionService);
+    co_await versionService->init();
+    const nlohmann::ordered_json config = co_await setupAppConfig(documentsDirectory());
     const std::string dbDirectory = co_await _createDbDirectory(config);
     co_await _setupAllModels(dbDirectory);
     co_await _setupService();
     co_await _setupBaseViewMdls();
     co_await setupViewModels();
-    // Then the default socket URL and device identifier, and registrations 11 to 13.
+    auto appConfig = locator().get<AppConfigService>();
+    co_await setDefaultSocketUrl(*appConfig);
+    co_await setDefaultDeviceUUID(*appConfig);
+    // Then registrations 11 to 13.
+    locator().registerSingleton<VeStatusBarHelper>(std::make_shared<VeStatusBarHelper>());
 }
 
 } // namespace cuewise
