@@ -1,0 +1,333 @@
+#include "docstore/database.h"
+#include "docstore/key_generator.h"
+#include "docstore_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace cuewise::docstore::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Finder where(Filter filter)
+{
+    Finder finder;
+    finder.filter = std::move(filter);
+    return finder;
+}
+
+std::shared_ptr<Database> openFresh(const std::filesystem::path &path)
+{
+    return std::make_shared<DatabaseFactory>()->openDatabase(path.string());
+}
+
+struct OpenCase
+{
+    const char *name;
+    std::string file;          // content before opening
+    Lines records;             // live records after opening
+    std::string fileAfterOpen; // empty: unchanged
+};
+
+const std::string recA = R"({"key":"a","store":"s","value":{"n":1}})"
+                         "\n";
+const std::string recB = R"({"key":"b","store":"s","value":{"n":2}})"
+                         "\n";
+
+class OpenRules : public ::testing::TestWithParam<OpenCase>
+{
+};
+
+TEST_P(OpenRules, ReadsRepairsAndRewrites)
+{
+    const OpenCase &c = GetParam();
+    const auto path = freshDirectory() / "x.db";
+    writeFile(path, c.file);
+    auto db = openFresh(path);
+    EXPECT_EQ(contents(*db), c.records);
+    EXPECT_EQ(readFile(path), c.fileAfterOpen.empty() ? c.file : c.fileAfterOpen);
+    db.reset();
+    // Whatever the open left behind opens to the same records.
+    EXPECT_EQ(contents(*openFresh(path)), c.records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OpenRules,
+    ::testing::Values(
+        OpenCase{"empty_gets_header", "", {}, header},
+        OpenCase{"crlf_and_cr_line_ends",
+                 "{\"version\":1,\"docstore\":1}\r\n"
+                 R"({"key":"a","store":"s","value":1})"
+                 "\r"
+                 R"({"key":"b","store":"s","value":2})"
+                 "\r\n",
+                 {"s/a=1", "s/b=2"},
+                 ""},
+        OpenCase{"cut_last_line_dropped_by_rewrite",
+                 header + recA + recB + R"({"key":"c","store":"s","val)",
+                 {R"(s/a={"n":1})", R"(s/b={"n":2})"},
+                 header + recA + recB},
+        OpenCase{"undecodable_line_skipped",
+                 header + recA + "not json\n" + "[1,2]\n" + recB,
+                 {R"(s/a={"n":1})", R"(s/b={"n":2})"},
+                 header + recA + recB},
+        OpenCase{"record_without_value_skipped",
+                 header + R"({"key":"z","store":"s"})" + "\n" + recA,
+                 {R"(s/a={"n":1})"},
+                 header + recA},
+        OpenCase{"foreign_object_stops_reading",
+                 header + recA + R"({"other":1})" + "\n" + recB,
+                 {R"(s/a={"n":1})"},
+                 header + recA},
+        OpenCase{"first_line_not_a_header_starts_empty", recA + header + recB, {}, header},
+        OpenCase{"deletion_and_default_store",
+                 header + recA + recB + R"({"key":"a","deleted":true,"store":"s"})" + "\n" +
+                     R"({"key":"m","value":true})" + "\n",
+                 {"_main/m=true", R"(s/b={"n":2})"},
+                 ""},
+        OpenCase{"later_header_replaces_earlier",
+                 header + recA + "{\"version\":2,\"docstore\":1}\n",
+                 {R"(s/a={"n":1})"},
+                 ""},
+        OpenCase{
+            "wrapper_unwrapped",
+            header +
+                R"({"key":"w","store":"s","value":{"v":{"@":{"@x":1}},"l":[{"@":{"@y":2}}]}})" +
+                "\n",
+            {R"(s/w={"v":{"@x":1},"l":[{"@y":2}]})"},
+            ""},
+        OpenCase{"key_order_is_character_order",
+                 header + R"({"key":"9","store":"s","value":9})" + "\n" +
+                     R"({"key":"10","store":"s","value":10})" + "\n",
+                 {"s/10=10", "s/9=9"},
+                 ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Open, MissingFileIsCreatedWithItsDirectories)
+{
+    const auto path = freshDirectory() / "a" / "b" / "x.db";
+    auto db = openFresh(path);
+    EXPECT_EQ(readFile(path), header);
+    EXPECT_EQ(db->version(), 1);
+}
+
+TEST(Open, TemporaryFileTakesOverWhenTheFileIsMissing)
+{
+    const auto dir = freshDirectory();
+    writeFile(dir / "~x.db", header + recA);
+    auto db = openFresh(dir / "x.db");
+    EXPECT_EQ(contents(*db), Lines{R"(s/a={"n":1})"});
+    EXPECT_FALSE(std::filesystem::exists(dir / "~x.db"));
+}
+
+TEST(Open, CodecHeaderIsRefused)
+{
+    const auto path = freshDirectory() / "x.db";
+    writeFile(path, "{\"version\":1,\"docstore\":1,\"codec\":\"x\"}\n" + recA);
+    try {
+        openFresh(path);
+        FAIL() << "opened";
+    } catch (const DocStoreError &e) {
+        EXPECT_STREQ(e.what(), "Invalid codec signature");
+    }
+}
+
+TEST(Open, UnterminatedLastRecordKeepsAndGetsItsLineFeed)
+{
+    const auto path = freshDirectory() / "x.db";
+    writeFile(path, header + R"({"key":"a","store":"s","value":1})");
+    openFresh(path)->put("s", "b", 2);
+    EXPECT_EQ(contents(*openFresh(path)), (Lines{"s/a=1", "s/b=2"}));
+}
+
+TEST(Open, RewriteThresholdsAreStrict)
+{
+    // 6 obsolete lines of 29 rewrite the file; 6 of 30 and 5 of 6 do not.
+    struct Case
+    {
+        int distinct;
+        int repeats;
+        bool rewritten;
+    };
+    for (const Case c : {Case{21, 6, true}, Case{22, 6, false}, Case{0, 5, false}}) {
+        const auto path = freshDirectory() / ("x" + std::to_string(c.distinct) + ".db");
+        std::string text = header;
+        for (int i = 0; i < c.distinct; ++i)
+            text += R"({"key":"d)" + std::to_string(i) + R"(","store":"s","value":0})" + "\n";
+        for (int i = 0; i <= c.repeats; ++i)
+            text += R"({"key":"r","store":"s","value":)" + std::to_string(i) + "}\n";
+        writeFile(path, text);
+        auto db = openFresh(path);
+        EXPECT_EQ(db->obsoleteCount(), c.rewritten ? 0 : c.repeats) << c.distinct;
+        EXPECT_EQ(db->lineCount(), c.distinct + (c.rewritten ? 2 : c.repeats + 2)) << c.distinct;
+    }
+}
+
+TEST(Write, LinesAreCompactAndOrdered)
+{
+    const auto path = freshDirectory() / "x.db";
+    auto db = openFresh(path);
+    db->put("s", "k", Json::parse(R"({"b":1,"a":{"@at":true},"l":[{"@":5}]})"));
+    EXPECT_EQ(db->remove("s", where(Filter::equals("b", 1))), 1);
+    EXPECT_EQ(
+        readFile(path),
+        header +
+            R"({"key":"k","store":"s","value":{"b":1,"a":{"@":{"@at":true}},"l":[{"@":{"@":5}}]}})" +
+            "\n" + R"({"key":"k","deleted":true,"store":"s"})" + "\n");
+}
+
+TEST(Write, WrappedValuesRoundTrip)
+{
+    const auto path = freshDirectory() / "x.db";
+    const Json value = Json::parse(R"({"one":{"@a":1},"wrapperLike":{"@":{"x":1}},"plain":{"@":5},
+        "list":[{"@b":[1,2]},3],"typed":{"@Timestamp":"2024-01-01T00:00:00.000Z"}})");
+    openFresh(path)->put("s", "k", value);
+    EXPECT_EQ(openFresh(path)->get("s", "k"), value);
+}
+
+TEST(Write, SevenSavesOfOneRecordRewriteToHeaderAndRecord)
+{
+    const auto path = freshDirectory() / "x.db";
+    auto db = openFresh(path);
+    for (int i = 1; i <= 6; ++i)
+        db->put("s", "p", i);
+    const std::string six = readFile(path);
+    EXPECT_EQ(std::count(six.begin(), six.end(), '\n'), 7);
+    db->put("s", "p", 7);
+    EXPECT_EQ(readFile(path), header + R"({"key":"p","store":"s","value":7})" + "\n");
+    EXPECT_FALSE(std::filesystem::exists(Database::temporaryPath(path.string())));
+    EXPECT_EQ(db->lineCount(), 2);
+    db->put("s", "q", 1);
+    db.reset();
+    EXPECT_EQ(contents(*openFresh(path)), (Lines{"s/p=7", "s/q=1"}));
+}
+
+TEST(Write, UpdateMergesOnlyExistingRecords)
+{
+    const auto path = freshDirectory() / "x.db";
+    auto db = openFresh(path);
+    EXPECT_EQ(db->update("s", "k", {{"a", 1}}), std::nullopt);
+    EXPECT_EQ(readFile(path), header);
+    db->put("s", "k", {{"a", 1}, {"b", 2}});
+    EXPECT_EQ(db->update("s", "k", {{"b", 3}, {"c", 4}}), (Json{{"a", 1}, {"b", 3}, {"c", 4}}));
+    db.reset();
+    EXPECT_EQ(openFresh(path)->get("s", "k"), (Json{{"a", 1}, {"b", 3}, {"c", 4}}));
+}
+
+TEST(Write, DeleteMatchingNothingWritesNoLine)
+{
+    const auto path = freshDirectory() / "x.db";
+    auto db = openFresh(path);
+    db->put("s", "k", {{"id", "1"}});
+    const std::string before = readFile(path);
+    EXPECT_EQ(db->remove("s", where(Filter::equals("id", "2"))), 0);
+    EXPECT_EQ(db->remove("other", Finder()), 0);
+    EXPECT_EQ(readFile(path), before);
+}
+
+TEST(Write, AddedKeysSortInCreationOrder)
+{
+    const auto path = freshDirectory() / "x.db";
+    auto db = openFresh(path);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 50; ++i)
+        keys.push_back(db->add("s", i));
+    for (const auto &key : keys) {
+        EXPECT_EQ(key.size(), 20u);
+        EXPECT_EQ(key.find_first_not_of(keyAlphabet), std::string::npos) << key;
+    }
+    db.reset();
+    std::vector<int> values;
+    for (const auto &record : openFresh(path)->find("s"))
+        values.push_back(record.value.get<int>());
+    std::vector<int> expected(50);
+    for (int i = 0; i < 50; ++i)
+        expected[i] = i;
+    EXPECT_EQ(values, expected);
+}
+
+TEST(KeyGeneratorTest, TimePrefixAndCountingWithinOneMillisecond)
+{
+    KeyGenerator generator(7);
+    const std::string first = generator.next(0);
+    EXPECT_EQ(first.substr(0, 8), "--------");
+    EXPECT_EQ(generator.next(1).substr(0, 8), "-------0");
+    EXPECT_EQ(generator.next(64).substr(0, 8), "------0-");
+
+    // Within one millisecond the random part counts up by one, carrying past the last digit.
+    KeyGenerator counting(7);
+    std::string previous = counting.next(1000);
+    for (int i = 0; i < 200; ++i) {
+        const std::string key = counting.next(1000);
+        EXPECT_LT(previous, key);
+        EXPECT_EQ(key.substr(0, 8), previous.substr(0, 8));
+        previous = key;
+    }
+    EXPECT_LT(counting.next(999), previous); // an earlier millisecond sorts first
+}
+
+TEST(Find, EqualityAndConjunctionFilters)
+{
+    auto db = openFresh(freshDirectory() / "x.db");
+    db->put("s", "1", Json::parse(R"({"id":"1","tags":["a","b"]})"));
+    db->put("s", "2", Json::parse(R"({"id":"2","tags":["b"]})"));
+    db->put("s", "3", Json::parse(R"({"name":"x"})"));
+    struct Case
+    {
+        Filter filter;
+        Lines keys;
+    };
+    const Case cases[] = {
+        {Filter::allOf({}), {"1", "2", "3"}},
+        {Filter::equals("id", "2"), {"2"}},
+        {Filter::equals("tags", "b"), {"1", "2"}},
+        {Filter::allOf({Filter::equals("tags", "b"), Filter::equals("id", "1")}), {"1"}},
+        {Filter::equals("id", nullptr), {"3"}},
+        {Filter::equals("id", 1), {}},
+    };
+    for (const auto &c : cases) {
+        Lines keys;
+        for (const auto &record : db->find("s", where(c.filter)))
+            keys.push_back(record.key);
+        EXPECT_EQ(keys, c.keys);
+    }
+    EXPECT_EQ(db->findFirst("s", where(Filter::equals("tags", "b")))->key, "1");
+    EXPECT_EQ(db->findFirst("none"), std::nullopt);
+}
+
+TEST(Factory, SamePathGivesSameDatabaseAndOtherOpenersAreLockedOut)
+{
+    const auto dir = freshDirectory();
+    auto factory = std::make_shared<DatabaseFactory>();
+    auto db = factory->openDatabase((dir / "x.db").string());
+    EXPECT_EQ(factory->openDatabase(dir.string() + "//x.db"), db);
+    EXPECT_EQ(factory->openDatabase((dir / "." / "x.db").string()), db);
+
+    // A second opener of the same file (another process) would interleave lines: refused.
+    try {
+        std::make_shared<DatabaseFactory>()->openDatabase((dir / "x.db").string());
+        FAIL() << "opened twice";
+    } catch (const DocStoreError &e) {
+        EXPECT_NE(std::string(e.what()).find("open in another process"), std::string::npos);
+    }
+    db->put("s", "k", 1);
+    for (int i = 0; i < 10; ++i)
+        db->put("s", "k", i); // rewrites: the lock moves to the new file
+    EXPECT_THROW(std::make_shared<DatabaseFactory>()->openDatabase((dir / "x.db").string()),
+                 DocStoreError);
+    db.reset();
+    EXPECT_EQ(contents(*std::make_shared<DatabaseFactory>()->openDatabase((dir / "x.db").string())),
+              Lines{"s/k=9"});
+}
+
+TEST(Open, UncreatableFileFails)
+{
+    const auto dir = freshDirectory();
+    writeFile(dir / "plain", "x");
+    EXPECT_THROW(openFresh(dir / "plain" / "x.db"), DocStoreError);
+}
+
+} // namespace
+} // namespace cuewise::docstore::test
