@@ -1,0 +1,194 @@
+#pragma once
+
+// The real venue server (node server/index.js) for integration tests: started on a free loopback
+// port, stopped, restarted on the same port, frozen and thawed (SIGSTOP / SIGCONT).
+//
+//     VenueServer server;
+//     ASSERT_TRUE(server.start()) << server.failure();
+//     Socket socket(server.url());            // http://127.0.0.1:PORT/com.larkspire.timer
+//     server.freeze(); ... server.thaw();
+//     server.restart();                       // same port, fresh state
+//
+// Needs server/node_modules (scripts/install-deps) and node on PATH. Header-only so that any test
+// target can use it, whichever libraries it links.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <signal.h>
+
+namespace cuewise::testing {
+
+class VenueServer
+{
+public:
+    struct Settings
+    {
+        int pingIntervalMs = 0; // 0 = the server's default
+        int pingTimeoutMs = 0;
+        QString namespaces; // empty = the server's default
+    };
+
+    VenueServer() = default;
+    explicit VenueServer(Settings settings)
+        : m_settings(std::move(settings))
+    {}
+    ~VenueServer() { stop(); }
+    VenueServer(const VenueServer &) = delete;
+    VenueServer &operator=(const VenueServer &) = delete;
+
+    // Starts the server (on the previous port after a stop, else a free one) and waits for its
+    // "listening on" line. On failure, failure() says why.
+    bool start(int timeoutMs = 15000)
+    {
+        stop();
+        m_failure.clear();
+        m_output.clear();
+        const QString source = qEnvironmentVariable("CUEWISE_SOURCE_DIR");
+        if (source.isEmpty())
+            return fail("CUEWISE_SOURCE_DIR is not set (cuewise_add_test sets it)");
+        const QString node = QStandardPaths::findExecutable("node");
+        if (node.isEmpty())
+            return fail("node not found on PATH (run scripts/install-deps)");
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("PORT", QString::number(m_port));
+        env.insert("HOST", "127.0.0.1");
+        if (m_settings.pingIntervalMs > 0)
+            env.insert("PING_INTERVAL", QString::number(m_settings.pingIntervalMs));
+        if (m_settings.pingTimeoutMs > 0)
+            env.insert("PING_TIMEOUT", QString::number(m_settings.pingTimeoutMs));
+        if (!m_settings.namespaces.isEmpty())
+            env.insert("NAMESPACES", m_settings.namespaces);
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessEnvironment(env);
+        m_process->setProgram(node);
+        m_process->setArguments({source + "/server/index.js"});
+        m_process->start();
+        if (!m_process->waitForStarted(timeoutMs))
+            return fail("node did not start: " + m_process->errorString());
+
+        static const QRegularExpression listening(R"(^listening on http://127\.0\.0\.1:(\d+)$)");
+        QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            for (const QString &line : lines()) {
+                const auto match = listening.match(line);
+                if (match.hasMatch()) {
+                    m_port = match.captured(1).toInt();
+                    return true;
+                }
+            }
+            if (m_process->state() != QProcess::Running)
+                return fail("server exited: " +
+                            QString::fromUtf8(m_process->readAllStandardError()));
+            m_process->waitForReadyRead(100);
+        }
+        return fail("no listening line within " + QString::number(timeoutMs) + " ms");
+    }
+
+    // Stops the server (SIGTERM, then SIGKILL); the port is kept for the next start().
+    void stop()
+    {
+        if (!m_process)
+            return;
+        thaw();
+        if (m_process->state() != QProcess::NotRunning) {
+            m_process->terminate();
+            if (!waitForExit(5000)) {
+                m_process->kill();
+                m_process->waitForFinished(5000);
+            }
+        }
+        lines();
+        m_process.reset();
+    }
+
+    bool restart() { return start(); }
+
+    // Freezes the process: connections stay open but nothing answers, not even pings.
+    void freeze()
+    {
+        if (running() && !m_frozen) {
+            ::kill(pid_t(m_process->processId()), SIGSTOP);
+            m_frozen = true;
+        }
+    }
+
+    void thaw()
+    {
+        if (m_process && m_frozen) {
+            ::kill(pid_t(m_process->processId()), SIGCONT);
+            m_frozen = false;
+        }
+    }
+
+    bool running() const { return m_process && m_process->state() == QProcess::Running; }
+    int port() const { return m_port; }
+    QString failure() const { return m_failure; }
+
+    // The device URL of a namespace.
+    QUrl url(const QString &nsp = "/com.larkspire.timer") const
+    {
+        return QUrl(QString("http://127.0.0.1:%1%2").arg(m_port).arg(nsp));
+    }
+
+    // Every line the server has printed so far (connect, join and error lines).
+    const QStringList &lines()
+    {
+        if (m_process) {
+            m_pending += QString::fromUtf8(m_process->readAllStandardOutput());
+            qsizetype newline;
+            while ((newline = m_pending.indexOf('\n')) >= 0) {
+                m_output.append(m_pending.left(newline));
+                m_pending.remove(0, newline + 1);
+            }
+        }
+        return m_output;
+    }
+
+    // How many printed lines start with the prefix.
+    int countLines(const QString &prefix)
+    {
+        int n = 0;
+        for (const QString &line : lines())
+            n += line.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+
+private:
+    // The server closes its WebSockets with a handshake our clients answer from this thread's
+    // event loop, so keep it running while waiting.
+    bool waitForExit(int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            if (m_process->waitForFinished(10))
+                return true;
+            QCoreApplication::processEvents();
+        }
+        return false;
+    }
+
+    bool fail(const QString &why)
+    {
+        m_failure = why;
+        return false;
+    }
+
+    Settings m_settings;
+    std::unique_ptr<QProcess> m_process;
+    int m_port = 0;
+    bool m_frozen = false;
+    QString m_failure;
+    QString m_pending;
+    QStringList m_output;
+};
+
+} // namespace cuewise::testing
