@@ -18,6 +18,7 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@scripts/run-fuzz 20
 	@if [ -f server/package.json ]; then cd server && npm test; fi
 
 bench: deps

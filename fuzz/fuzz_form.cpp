@@ -1,0 +1,101 @@
+// Reads arbitrary JSON as a form description, then drives the whole model over it: values,
+// selections, rules on hostile texts, the submit flow, result collection and text forms. A
+// malformed description may only end in FormTypeError; anything else is a finding.
+#include "base/log.h"
+#include "form/helpers/string_helper.h"
+#include "form/model/ve_form.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+using namespace cuewise;
+
+namespace {
+
+void drive(const VeFormNodePtr &node, const std::string &text, int salt)
+{
+    (void)node->toString();
+    (void)StringHelper::humpToNormalWord(node->label);
+    if (salt % 2 == 0) {
+        // Half the nodes behave as shown: their hooks validate through their rules.
+        auto *raw = node.get();
+        node->onValidate = [raw] {
+            if (auto *item = dynamic_cast<VeFormItem *>(raw))
+                return item->runRules();
+            return static_cast<VeFormConatiner *>(raw)->runRules();
+        };
+        node->onShowError = [raw](const VeFormRuleValidatorResponse &r) {
+            raw->validatorResponse = r;
+        };
+    }
+    if (auto container = std::dynamic_pointer_cast<VeFormConatiner>(node)) {
+        container->bindChildrenCallBacks();
+        int i = salt;
+        for (const auto &child : container->children)
+            drive(child, text, ++i);
+        if (!container->children.empty())
+            container->children.front()->callBack();
+        (void)container->runRules();
+        return;
+    }
+    if (auto input = std::dynamic_pointer_cast<VeFormInput>(node))
+        input->textController.text = text;
+    if (auto time = std::dynamic_pointer_cast<VeFormTimeRangePicker>(node)) {
+        time->selectedTime.start = TimeOfDay{salt % 30 - 3, salt % 61};
+        time->selectedTime.end = TimeOfDayExtension::add(*time->selectedTime.start, time->block);
+    }
+    if (auto date = std::dynamic_pointer_cast<VeFormItemDatePicker>(node))
+        date->selectedDate = QDateTime::fromMSecsSinceEpoch(std::int64_t(salt) * 86400000);
+    if (auto single = std::dynamic_pointer_cast<VeFormSingleDropDown>(node)) {
+        if (!single->options.empty())
+            single->selectedOption = single->options[std::size_t(salt) % single->options.size()];
+    }
+    if (auto multiple = std::dynamic_pointer_cast<VeFormMultipleDropDown>(node))
+        multiple->selectedOptions = multiple->options;
+    if (auto buttons = std::dynamic_pointer_cast<VeFormMultipleButtons>(node)) {
+        buttons->controller.selectIndex(salt % 4);
+        buttons->controller.selectIndex(-1);
+        buttons->controller.unselectIndex(salt % 3);
+    }
+    if (auto select = std::dynamic_pointer_cast<VeFormItemSelect>(node))
+        for (const auto &option : select->options)
+            (void)option.toString();
+    for (const auto &rule : node->rules)
+        if (auto minMax = std::dynamic_pointer_cast<VeFormItemRuleMinMax>(rule))
+            (void)minMax->max();
+    if (auto item = std::dynamic_pointer_cast<VeFormItem>(node)) {
+        (void)item->runRules();
+        (void)VeFormRuleHelper::getFirstDate(item->itemRules());
+        (void)VeFormRuleHelper::getLastDate(item->itemRules());
+        (void)item->getKeyValue();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    Json description = Json::parse(data, data + size, nullptr, false);
+    if (description.is_discarded())
+        return 0;
+    LogCapture quiet; // keeps the diagnostic log out of the fuzzer's output
+    VeForm form;
+    try {
+        form.create(description);
+        // A description may also be a list of roots.
+        if (description.is_array())
+            for (const Json &root : description)
+                form.create(root);
+    } catch (const FormTypeError &) {
+        if (!form.nodes.empty() && !description.is_array())
+            __builtin_trap(); // a failed read must append nothing
+    }
+    const std::string text(reinterpret_cast<const char *>(data), size);
+    int salt = int(size);
+    for (const auto &node : form.displayNodes())
+        drive(node, text, ++salt);
+    (void)form.validate();
+    (void)form.getResult();
+    return 0;
+}
