@@ -1,9 +1,13 @@
 // Construction, the clock and its controls.
+#include "app/config/app_config_service.h"
 #include "app/startup/platform_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/timer/reminder_rule.h"
 #include "base/log.h"
 #include "base/platform.h"
+#include "base/service_registry.h"
+#include "repo/preset_duration_query.h"
+#include "repo/repo_service.h"
 
 #include <QTimer>
 #include <cstdlib>
@@ -23,7 +27,15 @@ std::string listText(const std::vector<int> &list)
 }
 } // namespace
 
-EventTimerViewMdl::EventTimerViewMdl() = default;
+EventTimerViewMdl::EventTimerViewMdl()
+{
+    // Services are taken when registered, so the clock can also run without storage.
+    using PresetClient = DocStoreClient<PresetDuration, PresetDurationQuery>;
+    if (locator().isRegistered<PresetClient>())
+        presetRepo = std::make_shared<PresetRepoService>(locator().get<PresetClient>());
+    if (locator().isRegistered<AppConfigService>())
+        appConfigService = locator().get<AppConfigService>();
+}
 
 EventTimerViewMdl::~EventTimerViewMdl()
 {
@@ -34,14 +46,38 @@ EventTimerViewMdl::~EventTimerViewMdl()
 
 QCoro::Task<void> EventTimerViewMdl::init()
 {
+    using Json = nlohmann::ordered_json;
+    const auto text = [this](const char *key) -> std::optional<std::string> {
+        const auto value = appConfigService->read(key);
+        if (!value || value->is_null())
+            return std::nullopt;
+        return value->get<std::string>();
+    };
+    if (appConfigService) {
+        urlPrefix = text("urlPrefix").value_or("");
+        eventId = text("eventId");
+        deviceName = text("deviceName");
+        if (deviceName && !deviceName->empty()) {
+            const auto value = appConfigService->read("form");
+            if (value && !value->is_null() && !value->is_object())
+                throw std::runtime_error("The configuration's \"form\" is not an object");
+            form = value && value->is_object() ? std::optional<Json>(*value) : std::nullopt;
+        }
+    }
     currentColor = opaque(colorOf(headerColor));
+    presets = co_await _findAllPresetDurations();
     headerColor = HeaderColor::green;
     clock = clock.init([this](VeTicker &ticker) { callback(ticker); });
     const PackageInfo package = Platform::packageInfo();
     appVersion = package.version;
     buildNumber = package.buildNumber;
+    if (appConfigService) {
+        const auto onTop = appConfigService->read("alwaysOnTop");
+        if (!onTop || !onTop->is_boolean())
+            throw std::runtime_error("The configuration's \"alwaysOnTop\" is not a boolean");
+        alwaysOnTop = onTop->get<bool>();
+    }
     notifyListeners();
-    co_return;
 }
 
 void EventTimerViewMdl::updateTime(int seconds)

@@ -1,5 +1,7 @@
 // Presets and digit entry.
 #include "app/timer/event_timer_viewmdl.h"
+#include "repo/preset_duration_query.h"
+#include "repo/repo_service.h"
 
 namespace cuewise {
 
@@ -22,6 +24,13 @@ void EventTimerViewMdl::setPresetDuration(const PresetDuration &preset)
     updateTime(duration);
     resetting(duration, presetReminder);
     notifyListeners();
+}
+
+QCoro::Task<std::vector<PresetDuration>> EventTimerViewMdl::_findAllPresetDurations()
+{
+    if (!presetRepo)
+        co_return std::vector<PresetDuration>{};
+    co_return presetRepo->fetchAll();
 }
 
 } // namespace cuewise

@@ -1,11 +1,15 @@
 // What the timer tells the other devices of its room.
+#include "app/config/app_config_service.h"
 #include "app/timer/event_timer_viewmdl.h"
 
 namespace cuewise {
 
 std::string EventTimerViewMdl::tenantCode() const
 {
-    return "";
+    if (!appConfigService)
+        return "";
+    const auto value = appConfigService->read("tenantCode");
+    return value && !value->is_null() ? value->get<std::string>() : "";
 }
 
 nlohmann::ordered_json
@@ -28,8 +32,7 @@ EventTimerViewMdl::getTimerStatus(const std::optional<std::vector<PresetDuration
     if (presetList) {
         auto list = nlohmann::ordered_json::array();
         for (const auto &p : *presetList)
-            list.push_back({{"id", p.id ? nlohmann::ordered_json(*p.id) : nlohmann::ordered_json()},
-                            {"durations", p.durations}});
+            list.push_back(p.toJson());
         status["presets"] = list;
     } else {
         status["presets"] = nullptr;

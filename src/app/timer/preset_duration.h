@@ -1,13 +1,19 @@
 #pragma once
 
+#include "repo/repo_data.h"
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace cuewise {
 
-// A preset: segments as pairs of (duration, reminder) in seconds.
-class PresetDuration
+// A preset: segments as pairs of (duration, reminder) in seconds. Stored as one record under its
+// id, and carried between devices in the same map.
+class PresetDuration : public RepoData
 {
 public:
     explicit PresetDuration(std::vector<int> durations = {},
@@ -20,6 +26,19 @@ public:
     std::optional<bool> active;
     std::optional<bool> deleted;
     std::vector<int> durations;
+
+    // "id", "active", "deleted", "durations", then "dirty".
+    nlohmann::ordered_json toJson() const override;
+    // A null or missing "active" reads as true, a missing "durations" as an empty list; members of
+    // the wrong JSON type throw.
+    void fromJson(const nlohmann::ordered_json &map) override;
+    static PresetDuration createFromJson(const nlohmann::ordered_json &map);
+
+    // "MM:SS/MM:SS" per pair, later pairs prefixed with "+", pairs separated by line breaks.
+    std::string transToString() const;
 };
+
+// Registers the preset store client for the database directory. The file is opened on first use.
+QCoro::Task<void> setupPresetDuration(const std::string &dbDirectory);
 
 } // namespace cuewise

@@ -1,0 +1,176 @@
+#include "app/config/app_config_service.h"
+
+#include "app/config/device_info_helper.h"
+#include "app/config/file_helper.h"
+#include "base/log.h"
+#include "base/service_registry.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <qcoro/qcoronetworkreply.h>
+
+#include <stdexcept>
+
+#ifndef CUEWISE_DEFAULT_SOCKET_HOST
+#define CUEWISE_DEFAULT_SOCKET_HOST "127.0.0.1"
+#endif
+#ifndef CUEWISE_DEFAULT_SOCKET_PORT
+#define CUEWISE_DEFAULT_SOCKET_PORT "4000"
+#endif
+
+namespace cuewise {
+
+AppConfigService::AppConfigService(std::shared_ptr<AppConfigDocStore> store,
+                                   std::optional<std::string> assetText)
+    : store(std::move(store))
+    , assetText(std::move(assetText))
+{}
+
+std::string AppConfigService::builtInSocketUrl()
+{
+    return std::string("https://") + CUEWISE_DEFAULT_SOCKET_HOST + ":" +
+           CUEWISE_DEFAULT_SOCKET_PORT + "/com.larkspire.timer";
+}
+
+void AppConfigService::write(const std::string &key, Json value)
+{
+    config.write(key, value);
+    if (store)
+        store->saveAsKeyValue(key, value);
+}
+
+void AppConfigService::init()
+{
+    loadStr(assetText);
+    loadDb(store);
+    saveToDb();
+}
+
+void AppConfigService::loadStr(const std::optional<std::string> &text)
+{
+    if (!text)
+        return;
+    const Json decoded = Json::parse(*text);
+    if (!decoded.is_object())
+        throw std::runtime_error("The configuration asset is not a JSON object");
+    config.merge(decoded);
+}
+
+void AppConfigService::loadDb(const std::shared_ptr<AppConfigDocStore> &from)
+{
+    if (from)
+        config.merge(from->getAppConfig());
+}
+
+void AppConfigService::saveToDb()
+{
+    if (!store)
+        return;
+    for (const auto &[key, value] : config.map.items())
+        store->saveAsKeyValue(key, value);
+}
+
+QCoro::Task<void> AppConfigService::loadFromWeb(std::string url)
+{
+    // A client of its own: the configuration download must not depend on the shared one.
+    QNetworkAccessManager manager;
+    manager.setTransferTimeout(int(webTimeout.count()));
+    if (config.isEmpty())
+        co_return;
+    std::unique_ptr<QNetworkReply> reply(
+        manager.get(QNetworkRequest(QUrl(QString::fromStdString(url)))));
+    co_await reply.get();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw std::runtime_error("Configuration download failed: " +
+                                 reply->errorString().toStdString());
+    const int code = status.toInt();
+    if (code < 200 || code > 299)
+        throw std::runtime_error("Configuration download failed with HTTP status " +
+                                 std::to_string(code));
+    if (code != 200)
+        co_return;
+    const QByteArray body = reply->readAll();
+    const Json downloaded = Json::parse(body.begin(), body.end(), nullptr, false);
+    if (downloaded.is_discarded() || !downloaded.is_object())
+        throw std::runtime_error("The downloaded configuration is not a JSON object");
+    for (const auto &[key, value] : downloaded.items())
+        config.write(key, value);
+    saveToDb();
+}
+
+std::optional<std::string> AppConfigService::text(const std::string &key) const
+{
+    const auto value = read(key);
+    if (!value)
+        return std::nullopt;
+    return value->get<std::string>();
+}
+
+std::string AppConfigService::deviceUUID() const
+{
+    if (const auto value = read("_deviceUUID"))
+        return value->get<std::string>();
+    if (const auto value = read("defaultDeviceUUID"))
+        return value->get<std::string>();
+    throw std::runtime_error("The configuration holds no device identifier");
+}
+
+QCoro::Task<nlohmann::ordered_json> setupAppConfigWith(std::string documentsDirectory,
+                                                       std::optional<std::string> assetText)
+{
+    auto store = std::make_shared<AppConfigDocStore>(docstore::DatabaseFactory::fileSystem(),
+                                                     documentsDirectory);
+    auto service = std::make_shared<AppConfigService>(store, std::move(assetText));
+    service->init();
+    initAppConfig(*service, documentsDirectory);
+    locator().registerSingleton<AppConfigService>(service);
+    co_return service->appConfigMap();
+}
+
+QCoro::Task<nlohmann::ordered_json> setupAppConfig(std::string documentsDirectory)
+{
+    std::optional<std::string> asset = FileHelper::loadAsset("assets/json/app_config.json");
+    if (!asset)
+        throw std::runtime_error("The configuration asset assets/json/app_config.json is missing");
+    co_return co_await setupAppConfigWith(std::move(documentsDirectory), std::move(asset));
+}
+
+void initAppConfig(AppConfigService &service, const std::string &documentsDirectory)
+{
+    service.write("_applicationDocumentsDirectoryPath", documentsDirectory);
+    if (!service.read("_deviceUUID"))
+        service.write("_deviceUUID", DeviceInfoHelper::uuid());
+}
+
+namespace {
+std::string orNull(const std::optional<std::string> &text)
+{
+    return text ? *text : "null";
+}
+} // namespace
+
+QCoro::Task<void> setDefaultSocketUrl(AppConfigService &service)
+{
+    const std::optional<std::string> start = service.socketUrl();
+    if (!start)
+        service.setSocketUrl();
+    if (!service.defaultSocketUrl() && start)
+        service.setDefaultSocketUrl(*start);
+    log("socketUrl:" + orNull(service.socketUrl()) +
+        " defaultSocketUrl:" + orNull(service.defaultSocketUrl()));
+    co_return;
+}
+
+QCoro::Task<void> setDefaultDeviceUUID(AppConfigService &service)
+{
+    const std::string uuid = service.deviceUUID();
+    if (!service.defaultDeviceUUID())
+        service.setDefaultDeviceUUID(uuid);
+    log("deviceUUID:" + uuid + " defaultDeviceUUID:" + orNull(service.defaultDeviceUUID()));
+    co_return;
+}
+
+} // namespace cuewise

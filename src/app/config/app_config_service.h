@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/config/app_config.h"
+#include "app/config/app_config_doc_store.h"
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace cuewise {
+
+// The one configuration of the process. Reads come from memory; every write changes memory at
+// once and is saved to the configuration database before it returns.
+class AppConfigService
+{
+public:
+    using Json = nlohmann::ordered_json;
+
+    explicit AppConfigService(std::shared_ptr<AppConfigDocStore> store = nullptr,
+                              std::optional<std::string> assetText = std::nullopt);
+
+    AppConfig config;
+    std::shared_ptr<AppConfigDocStore> store; // absent: writes stay in memory
+    std::optional<std::string> assetText;
+    // Time-out of the configuration download; tests shorten it.
+    std::chrono::milliseconds webTimeout{30000};
+
+    std::optional<Json> read(const std::string &key) const { return config.read(key); }
+    void write(const std::string &key, Json value);
+
+    // The asset's object, then the saved records over it, then every key saved again.
+    void init();
+    // Decodes a present text as a JSON object (anything else throws) and merges it.
+    void loadStr(const std::optional<std::string> &text);
+    void loadDb(const std::shared_ptr<AppConfigDocStore> &from);
+    void saveToDb();
+    // Downloads a configuration document and merges it over the configuration (200), changes
+    // nothing (201 to 299), or throws (other statuses, network failures, a body that is not an
+    // object), leaving the configuration as it was.
+    QCoro::Task<void> loadFromWeb(std::string url);
+
+    Json &appConfigMap() { return config.map; }
+
+    // "_deviceUUID", else "defaultDeviceUUID"; throws when neither is text.
+    std::string deviceUUID() const;
+    std::optional<std::string> defaultDeviceUUID() const { return text("defaultDeviceUUID"); }
+    std::optional<std::string> socketUrl() const { return text("socketUrl"); }
+    std::optional<std::string> defaultSocketUrl() const { return text("defaultSocketUrl"); }
+
+    void setDefaultDeviceUUID(const std::string &uuid) { write("defaultDeviceUUID", uuid); }
+    void setDefaultSocketUrl(const std::string &url) { write("defaultSocketUrl", url); }
+    // Writes the built-in default socket URL as "socketUrl".
+    void setSocketUrl() { write("socketUrl", builtInSocketUrl()); }
+
+    // https, the build's default host and port, and the timer namespace path.
+    static std::string builtInSocketUrl();
+
+private:
+    std::optional<std::string> text(const std::string &key) const;
+};
+
+// Start-up steps of the configuration, in the order start-up calls them.
+
+// Builds the configuration from the asset and the database under the documents directory,
+// registers the service and returns the configuration map.
+QCoro::Task<nlohmann::ordered_json> setupAppConfig(std::string documentsDirectory);
+// Same, with the asset text given (nullopt when the asset is missing).
+QCoro::Task<nlohmann::ordered_json> setupAppConfigWith(std::string documentsDirectory,
+                                                       std::optional<std::string> assetText);
+void initAppConfig(AppConfigService &service, const std::string &documentsDirectory);
+QCoro::Task<void> setDefaultSocketUrl(AppConfigService &service);
+QCoro::Task<void> setDefaultDeviceUUID(AppConfigService &service);
+
+} // namespace cuewise
