@@ -115,6 +115,17 @@ TEST(VeFormRule, ItemRulesPassAndFailAtTheirBounds)
     }
 }
 
+TEST(VeFormRule, PatternsCountMatchesInLongTexts)
+{
+    // A pasted text of this size overflows the stack of a recursive regex matcher.
+    const std::string local(200000, 'a');
+    auto email = itemRules("InputSingle", "text", R"([{"ruleType": "Email", "value": [1, 1]}])");
+    EXPECT_TRUE(run(email, local + "@example.com").empty());
+    auto spaces =
+        itemRules("InputSingle", "text", R"([{"ruleType": "NoSpaces", "value": [0, 0]}])");
+    EXPECT_FALSE(run(spaces, local + " " + local).empty());
+}
+
 TEST(VeFormRule, MinMaxClassDependsOnNodeAndInputType)
 {
     const std::vector<std::tuple<const char *, const char *, const char *>> cases = {
