@@ -12,6 +12,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <array>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,6 +114,9 @@ public:
     void setIsUpdate(bool value);
     void setIsDelete(bool value);
     QCoro::Task<void> addPresetButton();
+    // Shows a modal notice with one button on `context` and completes when it is closed. Empty:
+    // the application's dialog; tests put a stub here so nothing blocks.
+    std::function<QCoro::Task<void>(std::string text, std::string button)> noticeDialog;
     void nextButton(int total);
     QCoro::Task<void> saveButton(bool connected);
     QCoro::Task<PresetDuration> createPreset();
@@ -128,6 +133,8 @@ public:
     Color _resetCurrentTextColor() const;
     void blinkStart(std::optional<int> value, bool emit, bool connect = false);
     void blinkStop(bool connect = false);
+    // Font size of the digits, a fraction of the screen height.
+    double getNumberSize() const;
     // Blink flash periods; tests shorten them.
     std::chrono::milliseconds blinkPeriod{500};
     std::chrono::milliseconds blinkFlash{200};

@@ -8,6 +8,7 @@
 #include "base/service_registry.h"
 #include "repo/preset_duration_query.h"
 #include "repo/repo_service.h"
+#include "widgets/ve_status_bar_viewmdl.h"
 
 #include <QTimer>
 #include <cstdlib>
@@ -35,6 +36,8 @@ EventTimerViewMdl::EventTimerViewMdl()
         presetRepo = std::make_shared<PresetRepoService>(locator().get<PresetClient>());
     if (locator().isRegistered<AppConfigService>())
         appConfigService = locator().get<AppConfigService>();
+    if (locator().isRegistered<VeStatusBarHelper>())
+        statusBarHelper = locator().get<VeStatusBarHelper>();
 }
 
 EventTimerViewMdl::~EventTimerViewMdl()

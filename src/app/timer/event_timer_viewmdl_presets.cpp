@@ -1,14 +1,66 @@
 // Presets and digit entry.
+#include "app/config/app_config_service.h"
+#include "app/room/update_data.h"
 #include "app/timer/event_timer_viewmdl.h"
+#include "app/timer/reminder_rule.h"
+#include "app/ui/notice_dialog.h"
+#include "base/log.h"
 #include "repo/preset_duration_query.h"
 #include "repo/repo_service.h"
 
+#include <QDateTime>
+
 namespace cuewise {
+
+namespace {
+std::string listText(const std::vector<int> &list)
+{
+    std::string text = "[";
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i)
+            text += ", ";
+        text += std::to_string(list[i]);
+    }
+    return text + "]";
+}
+} // namespace
 
 int EventTimerViewMdl::pickerValue() const
 {
     const auto &d = pickerDigits;
     return d[0] * 600 + d[1] * 60 + d[2] * 10 + d[3];
+}
+
+void EventTimerViewMdl::handleButtonClick(int step, bool connected)
+{
+    int e = pickerValue();
+    // Outside preset entry the digits show the magnitude of an overrun clock.
+    if (!isUpdate && clock.currentTime < 0)
+        e = -e;
+    int v = (e == 0 && step < 0) ? 0 : e + step;
+    // An entered total or reminder is never negative; only the clock can show overrun.
+    if (isUpdate && v < 0)
+        v = 0;
+    updateTime(v);
+    if (!isUpdate) {
+        duration = v;
+        setPresetDuration(PresetDuration({v, ReminderRule(v).getReminderTime()}));
+        resetting(duration);
+        emitUpdateEvent(connected, getTimerStatus());
+    } else if (!isTotal && step > 0 && newDurationCount > 0 &&
+               newDurationCount <= int(newDurations.size())) {
+        // The reminder stays below the total.
+        const int total = newDurations[std::size_t(newDurationCount - 1)];
+        updateTime(v < total ? v : e);
+    }
+    notifyListeners();
+}
+
+void EventTimerViewMdl::clearAllNumberPicker()
+{
+    pickerDigits = {0, 0, 0, 0};
+    selectedIndex = -1;
+    notifyListeners();
 }
 
 void EventTimerViewMdl::setPresetDuration(const PresetDuration &preset)
@@ -26,11 +78,140 @@ void EventTimerViewMdl::setPresetDuration(const PresetDuration &preset)
     notifyListeners();
 }
 
+void EventTimerViewMdl::setSelected(int index)
+{
+    selectedIndex = index;
+    notifyListeners();
+}
+
+void EventTimerViewMdl::setIsUpdate(bool value)
+{
+    isUpdate = value;
+    newDurations = {};
+    clearAllNumberPicker();
+    notifyListeners();
+}
+
+void EventTimerViewMdl::setIsDelete(bool value)
+{
+    isDelete = value;
+    notifyListeners();
+}
+
+QCoro::Task<void> EventTimerViewMdl::addPresetButton()
+{
+    std::optional<nlohmann::ordered_json> configured;
+    if (appConfigService)
+        configured = appConfigService->read("limitPresetQty");
+    const int limit = configured && configured->is_number() ? configured->get<int>() : 1;
+    if (int(presets.size()) >= limit) {
+        const std::string text = "If you want to add more presets, please contact admin for help";
+        if (noticeDialog)
+            co_await noticeDialog(text, "noted");
+        else
+            co_await showNoticeDialog(context, text, "noted");
+        co_return;
+    }
+    clock.currentTime = 0;
+    isUpdate = true;
+    isTotal = true;
+    presetDuration.reset();
+    remainingDurations.reset();
+    headerColor = HeaderColor::green;
+    currentColor = opaque(0xFF64E864);
+    clearAllNumberPicker();
+    notifyListeners();
+}
+
+void EventTimerViewMdl::nextButton(int total)
+{
+    newDurations.push_back(total);
+    const int proposed = isTotal ? ReminderRule(total).getReminderTime() : 0;
+    updateTime(proposed);
+    isTotal = !isTotal;
+    newDurationCount += 1;
+    log(listText(newDurations));
+    notifyListeners();
+}
+
+QCoro::Task<void> EventTimerViewMdl::saveButton(bool connected)
+{
+    newDurations.push_back(pickerValue());
+    co_await createPreset();
+    newDurations = {};
+    newDurationCount = 0;
+    isTotal = false;
+    isUpdate = false;
+    if (connected) {
+        UpdateData data;
+        data.presets = co_await _findAllPresetDurations();
+        // The room protocol sends `data` to the room's devices from here.
+    }
+    notifyListeners();
+}
+
+QCoro::Task<PresetDuration> EventTimerViewMdl::createPreset()
+{
+    // Ids are creation times; two presets made within one millisecond must not share one, or
+    // the second would replace the first in the store.
+    long long id = QDateTime::currentMSecsSinceEpoch();
+    for (const auto &p : presets) {
+        try {
+            if (p.id && std::stoll(*p.id) >= id)
+                id = std::stoll(*p.id) + 1;
+        } catch (const std::exception &) {
+            // Ids from elsewhere need not be numbers; they cannot collide with ours then.
+        }
+    }
+    PresetDuration preset(newDurations, std::to_string(id));
+    if (presetRepo)
+        presetRepo->saveOne(preset);
+    clearAllNumberPicker();
+    presets = co_await _findAllPresetDurations();
+    notifyListeners();
+    co_return preset;
+}
+
+void EventTimerViewMdl::cancelButton()
+{
+    isUpdate = false;
+    isTotal = false;
+    newDurations = {};
+    newDurationCount = 0;
+    clearAllNumberPicker();
+}
+
+QCoro::Task<void> EventTimerViewMdl::deletePreset()
+{
+    // A preset without an id was never stored; a query without an id would match every preset.
+    if (presetDuration && presetDuration->id && presetRepo)
+        presetRepo->remove(PresetDurationQuery(presetDuration->id));
+    presets = co_await _findAllPresetDurations();
+    notifyListeners();
+}
+
 QCoro::Task<std::vector<PresetDuration>> EventTimerViewMdl::_findAllPresetDurations()
 {
     if (!presetRepo)
         co_return std::vector<PresetDuration>{};
     co_return presetRepo->fetchAll();
+}
+
+QCoro::Task<void>
+EventTimerViewMdl::updatePresetList(std::optional<std::vector<PresetDuration>> list)
+{
+    if (!list || list->empty())
+        co_return;
+    presets = *list;
+    if (presetRepo)
+        presetRepo->saveAll(presets);
+    notifyListeners();
+}
+
+void EventTimerViewMdl::changPresetsOpen()
+{
+    isPresetsOpen = !isPresetsOpen;
+    notifyListeners();
 }
 
 } // namespace cuewise

@@ -1,27 +1,71 @@
 #include "app/ui/event_timer.h"
 
 #include "app/startup/platform_helper.h"
+#include "app/ui/connection_state.h"
+#include "app/ui/event_timer_body.h"
+#include "app/ui/event_timer_footer.h"
+#include "app/ui/plain_top_bar.h"
+#include "app/ui/preset.h"
+#include "app/ui/ui_helpers.h"
+#include "widgets/ve_status_bar.h"
 
-#include <QLabel>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace cuewise {
 
 EventTimer::EventTimer(QWidget *parent)
-    : BaseView<EventTimerViewMdl>([](auto &view, auto &vm) { static_cast<EventTimer &>(view).update(vm); },
-                                  [this](EventTimerViewMdl &vm) {
-                                      vm.context = this;
-                                      vm.init(); // started, not awaited
-                                  },
-                                  parent)
+    : BaseView<EventTimerViewMdl>(
+          [](auto &view, auto &vm) { static_cast<EventTimer &>(view).refresh(vm); },
+          [this](EventTimerViewMdl &vm) {
+              vm.context = this;
+              vm.init(); // started, not awaited: the first build shows the constructor state
+          },
+          parent)
 {
     setObjectName("eventTimer");
-    setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(this);
-    digits_ = new QLabel(this);
-    digits_->setObjectName("timerDigits");
-    digits_->setAlignment(Qt::AlignCenter);
-    layout->addWidget(digits_);
+    auto &vm = model();
+
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+
+    topBar_ = new PlainTopBar(vm, this);
+    column_->addWidget(topBar_);
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    timerArea_ = new QWidget(this);
+    timerArea_->setObjectName("timerArea");
+    auto *area = new QVBoxLayout(timerArea_);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
+    header_ = new EventTimerHandlerHeader(timerArea_);
+    body_ = new EventTimerHandlerBody(vm, timerArea_);
+    footer_ = new EventTimerHandlerFooter(vm, timerArea_);
+    area->addWidget(header_);
+    area->addWidget(body_, 1);
+    area->addWidget(footer_);
+    presetPanel_ = new Preset(vm, this);
+    row->addWidget(timerArea_, 5);
+    row->addWidget(presetPanel_, 2);
+    column_->addLayout(row, 1);
+
+    statusBarHolder_ = new QWidget(this);
+    statusBarHolder_->setObjectName("statusBarHolder");
+    auto *holder = new QVBoxLayout(statusBarHolder_);
+    holder->setContentsMargins(0, 0, 0, 0);
+    column_->addWidget(statusBarHolder_);
+
+    installShortcuts();
+    built_ = true;
     rebuild();
 }
 
@@ -34,25 +78,90 @@ QString EventTimer::timeText(const EventTimerViewMdl &vm)
     return text;
 }
 
-void EventTimer::update(EventTimerViewMdl &vm)
+void EventTimer::refresh(EventTimerViewMdl &vm)
 {
-    if (!digits_)
+    if (!built_)
         return;
-    digits_->setText(timeText(vm));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor::fromRgba(vm.currentColor.value_or(colorOf(vm.headerColor))));
-    setPalette(pal);
+    const double h = SizeHelper::getScreenHeight(this);
+    // No fill until the view-model has a colour.
+    setAutoFillBackground(vm.currentColor.has_value());
+    if (vm.currentColor)
+        ui::setRole(this, QPalette::Window, QColor::fromRgba(*vm.currentColor));
+    ui::setRole(this, QPalette::WindowText, QColor::fromRgba(vm._resetCurrentTextColor()));
+
+    topBar_->refresh(vm);
+    header_->refresh(vm);
+    body_->refresh(vm, h);
+    footer_->refresh(vm, h);
+    ui::setShown(presetPanel_, vm.isPresetsOpen);
+    if (vm.isPresetsOpen)
+        presetPanel_->refresh(vm);
+    refreshStatusBar(vm, h);
+}
+
+void EventTimer::refreshStatusBar(const EventTimerViewMdl &vm, double h)
+{
+    const auto &source = statusBarSource();
+    const StatusBarState state = source ? source(vm) : StatusBarState{};
+    if (state.show && !statusBar_) {
+        // A band made anew gets a view-model of its own and takes the message of this moment.
+        statusBar_ = new VeStatusBar(state.message, state.status, int(0.07 * h), statusBarHolder_);
+        statusBarHolder_->layout()->addWidget(statusBar_);
+    } else if (!state.show && statusBar_) {
+        statusBar_->hide();
+        statusBar_->deleteLater();
+        statusBar_ = nullptr;
+    }
+    if (statusBar_)
+        statusBar_->setFontPixelSize(int(0.07 * h));
+    ui::setShown(statusBarHolder_, statusBar_ != nullptr);
 }
 
 void EventTimer::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (!digits_)
-        return;
-    QFont font = digits_->font();
-    font.setPixelSize(std::max(8, int(SizeHelper::getScreenHeight(this) * 0.45)));
-    font.setBold(true);
-    digits_->setFont(font);
+    rebuild();
+}
+
+bool EventTimer::shortcutsApply() const
+{
+    const auto &vm = model();
+    if (!vm.isConsole() || vm.isUpdate || vm.isShowEventId)
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    const bool typing =
+        qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) ||
+        qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus) ||
+        (qobject_cast<QComboBox *>(focus) && static_cast<QComboBox *>(focus)->isEditable());
+    return !typing;
+}
+
+void EventTimer::installShortcuts()
+{
+    const auto add = [this](int key, const char *name,
+                            std::function<void(EventTimerViewMdl &)> act) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setObjectName(name);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, this, [this, act] {
+            if (shortcutsApply())
+                act(model());
+        });
+    };
+    add(Qt::Key_Space, "startPauseShortcut", [](EventTimerViewMdl &vm) {
+        if (vm.isShowPause())
+            vm.stop(socketConnected());
+        else
+            vm.start(socketConnected());
+    });
+    add(Qt::Key_R, "resetShortcut",
+        [](EventTimerViewMdl &vm) { vm.resetButton(socketConnected()); });
+    add(Qt::Key_B, "blinkShortcut", [](EventTimerViewMdl &vm) {
+        if (vm.blinkTimer)
+            vm.blinkStop(socketConnected());
+        else
+            vm.blinkStart(99, true, socketConnected());
+    });
 }
 
 } // namespace cuewise

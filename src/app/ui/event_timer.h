@@ -3,11 +3,21 @@
 #include "app/timer/event_timer_viewmdl.h"
 #include "base/base_view.h"
 
-class QLabel;
+class QHBoxLayout;
+class QVBoxLayout;
 
 namespace cuewise {
 
-// The timer screen: the time left in large digits on the colour of the clock's state.
+class EventTimerHandlerBody;
+class EventTimerHandlerFooter;
+class EventTimerHandlerHeader;
+class PlainTopBar;
+class Preset;
+class VeStatusBar;
+
+// The timer screen: top bar; the timer area (header, body, footer) beside the preset panel at
+// 5:2; the room status bar. Every part is built once and refreshed in place on each
+// announcement; sizes are fractions of the window height and follow every resize.
 class EventTimer : public BaseView<EventTimerViewMdl>
 {
 public:
@@ -20,8 +30,22 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void update(EventTimerViewMdl &vm);
-    QLabel *digits_ = nullptr;
+    void refresh(EventTimerViewMdl &vm);
+    void refreshStatusBar(const EventTimerViewMdl &vm, double h);
+    // Space starts or pauses, R resets, B toggles the blink; never while typing.
+    void installShortcuts();
+    bool shortcutsApply() const;
+
+    bool built_ = false;
+    PlainTopBar *topBar_ = nullptr;
+    QWidget *timerArea_ = nullptr;
+    EventTimerHandlerHeader *header_ = nullptr;
+    EventTimerHandlerBody *body_ = nullptr;
+    EventTimerHandlerFooter *footer_ = nullptr;
+    Preset *presetPanel_ = nullptr;
+    QVBoxLayout *column_ = nullptr;
+    QWidget *statusBarHolder_ = nullptr;
+    VeStatusBar *statusBar_ = nullptr;
 };
 
 } // namespace cuewise

@@ -1,15 +1,17 @@
 #pragma once
 
-#include <QWidget>
+#include "app/startup/navigation_service.h"
+#include "base/base_view.h"
 
 namespace cuewise {
 
-// The root screen: the timer screen for the whole run of the application.
-class Root : public QWidget
+// The root screen: the navigator with the home screen, and the host of toasts, so a toast can be
+// shown from anywhere.
+class Root : public BaseView<RootViewMdl>
 {
-    Q_OBJECT
 public:
     explicit Root(QWidget *parent = nullptr);
+    ~Root() override;
 };
 
 } // namespace cuewise

@@ -1,0 +1,34 @@
+#include "app/ui/notice_dialog.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <qcoro/qcorosignal.h>
+
+namespace cuewise {
+
+QCoro::Task<void> showNoticeDialog(QPointer<QWidget> context, std::string text, std::string button)
+{
+    QPointer<QDialog> dialog = new QDialog(context ? context->window() : nullptr);
+    dialog->setObjectName("noticeDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    auto *layout = new QVBoxLayout(dialog);
+    auto *label = new QLabel(QString::fromStdString(text), dialog);
+    label->setObjectName("noticeText");
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    auto *ok = new QPushButton(QString::fromStdString(button), dialog);
+    ok->setObjectName("noticeButton");
+    row->addWidget(ok);
+    layout->addLayout(row);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->open();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+}
+
+} // namespace cuewise

@@ -1,0 +1,53 @@
+#include "app/ui/plain_top_bar.h"
+
+#include "app/timer/event_timer_viewmdl.h"
+#include "app/ui/ui_helpers.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace cuewise {
+
+PlainTopBar::PlainTopBar(EventTimerViewMdl &vm, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName("topBar");
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 2, 8, 2);
+    title_ = new QLabel(this);
+    title_->setObjectName("topBarTitle");
+    title_->setAlignment(Qt::AlignCenter);
+    ui::setPixelSize(title_, 20);
+    row->addWidget(title_, 1);
+    presets_ = new QToolButton(this);
+    presets_->setObjectName("presetsToggle");
+    presets_->setToolTip("Presets");
+    presets_->setAutoRaise(true);
+    presets_->setFocusPolicy(Qt::NoFocus);
+    presets_->setStyleSheet("QToolButton { color: black; font-size: 18px; }");
+    QObject::connect(presets_, &QToolButton::clicked, this, [&vm] { vm.changPresetsOpen(); });
+    row->addWidget(presets_);
+}
+
+QString PlainTopBar::title(const EventTimerViewMdl &vm)
+{
+    if (!vm.isUpdate)
+        return QString("v%1 (%2)")
+            .arg(QString::fromStdString(vm.appVersion), QString::fromStdString(vm.buildNumber));
+    if (vm.isTotal)
+        return "Total";
+    if (vm.isDelete)
+        return "Delete";
+    return "Reminder";
+}
+
+void PlainTopBar::refresh(const EventTimerViewMdl &vm)
+{
+    ui::setShown(title_, !vm.isShowEventId);
+    ui::setText(title_, title(vm));
+    ui::setShown(presets_, vm.isConsole() && !vm.isShowEventId);
+    presets_->setText(QString("(%1)").arg(vm.presetDurationCount()));
+}
+
+} // namespace cuewise

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+
+namespace cuewise {
+
+class EventTimerViewMdl;
+
+// The first row of the timer screen until the full menu bar arrives: the title and, on a
+// console, the preset count that opens and closes the preset panel.
+class PlainTopBar : public QWidget
+{
+public:
+    PlainTopBar(EventTimerViewMdl &vm, QWidget *parent = nullptr);
+    void refresh(const EventTimerViewMdl &vm);
+
+    // "v<version> (<build>)", or the step of the preset entry in progress.
+    static QString title(const EventTimerViewMdl &vm);
+
+private:
+    QLabel *title_;
+    QToolButton *presets_;
+};
+
+} // namespace cuewise

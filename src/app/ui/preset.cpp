@@ -1,0 +1,143 @@
+#include "app/ui/preset.h"
+
+#include "app/timer/event_timer_viewmdl.h"
+#include "app/ui/icons.h"
+#include "app/ui/ui_helpers.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace cuewise {
+
+PresetRow::PresetRow(EventTimerViewMdl &vm, int index, QWidget *parent)
+    : QWidget(parent)
+    , vm_(vm)
+    , index_(index)
+{
+    setObjectName(QString("presetRow%1").arg(index));
+    setAutoFillBackground(true);
+    setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 0, 0, 0);
+    text_ = new QLabel(this);
+    text_->setObjectName(QString("presetText%1").arg(index));
+    text_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(text_);
+    row->addStretch();
+    delete_ = new QToolButton(this);
+    delete_->setObjectName(QString("presetDelete%1").arg(index));
+    delete_->setText(QString::fromUtf8("\u00d7"));
+    delete_->setAutoRaise(true);
+    delete_->setFocusPolicy(Qt::NoFocus);
+    delete_->setStyleSheet("QToolButton { color: #E91E63; font-size: 20px; border: none; }");
+    row->addWidget(delete_);
+    QObject::connect(delete_, &QToolButton::clicked, this, [this] {
+        const auto preset = vm_.presets.at(std::size_t(index_));
+        vm_.setIsUpdate(true);
+        vm_.isDelete = true;
+        vm_.notifyListeners();
+        vm_.setPresetDuration(preset); // in delete mode this only remembers it
+    });
+}
+
+void PresetRow::refresh(const EventTimerViewMdl &vm)
+{
+    ui::setText(text_, QString::fromStdString(vm.presets.at(std::size_t(index_)).transToString()));
+    const bool selected = vm.selectedIndex == index_;
+    ui::setRole(this, QPalette::Window,
+                selected ? QColor::fromRgba(0xFFFFFF00) : QColor(Qt::white));
+}
+
+void PresetRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+        return;
+    if (std::size_t(index_) >= vm_.presets.size())
+        return;
+    const auto preset = vm_.presets[std::size_t(index_)];
+    vm_.setPresetDuration(preset);
+    vm_.setSelected(index_);
+}
+
+Preset::Preset(EventTimerViewMdl &vm, QWidget *parent)
+    : QWidget(parent)
+    , vm_(vm)
+{
+    setObjectName("presetPanel");
+    setAutoFillBackground(true);
+    ui::setRole(this, QPalette::Window, Qt::white);
+    ui::setRole(this, QPalette::WindowText, Qt::black);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    auto *top = new QHBoxLayout;
+    auto *close = new QToolButton(this);
+    close->setObjectName("presetsClose");
+    close->setIcon(drawnIcon(IconKind::chevronRight));
+    close->setAutoRaise(true);
+    close->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(close, &QToolButton::clicked, this, [this] { vm_.changPresetsOpen(); });
+    add_ = new QToolButton(this);
+    add_->setObjectName("presetAdd");
+    add_->setIcon(drawnIcon(IconKind::plus));
+    add_->setAutoRaise(true);
+    add_->setFocusPolicy(Qt::NoFocus);
+    // Started here; the limit notice may keep it open until the user closes it.
+    QObject::connect(add_, &QToolButton::clicked, this, [this] { vm_.addPresetButton(); });
+    top->addWidget(close);
+    top->addStretch();
+    top->addWidget(add_);
+    col->addLayout(top);
+
+    title_ = new QLabel(this);
+    title_->setObjectName("presetsTitle");
+    title_->setContentsMargins(8, 0, 8, 8);
+    col->addWidget(title_);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName("presetsList");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    list_ = new QVBoxLayout(content);
+    list_->setContentsMargins(0, 8, 0, 0);
+    list_->setSpacing(8);
+    list_->addStretch();
+    scroll->setWidget(content);
+    col->addWidget(scroll, 1);
+}
+
+void Preset::refresh(const EventTimerViewMdl &vm)
+{
+    ui::setShown(add_, vm.isPresetsOpen);
+    ui::setText(title_, QString("Preset(%1)").arg(vm.presets.size()));
+
+    std::vector<std::pair<std::string, std::string>> now;
+    now.reserve(vm.presets.size());
+    for (const auto &p : vm.presets)
+        now.emplace_back(p.id.value_or(""), p.transToString());
+    if (now != shown_) {
+        // Rows may be in the middle of their own click handler: hide now, delete later.
+        for (PresetRow *row : rows_) {
+            row->hide();
+            row->deleteLater();
+        }
+        rows_.clear();
+        for (std::size_t i = 0; i < vm.presets.size(); ++i) {
+            auto *row = new PresetRow(vm_, int(i), list_->parentWidget());
+            list_->insertWidget(int(i), row);
+            rows_.push_back(row);
+        }
+        shown_ = std::move(now);
+    }
+    for (PresetRow *row : rows_)
+        row->refresh(vm);
+}
+
+} // namespace cuewise
