@@ -59,6 +59,10 @@ public:
     // Empties the table. Only for tests, which build a fresh registry per case.
     void reset() { entries_.clear(); }
 
+    ServiceRegistry() = default;
+    ServiceRegistry(const ServiceRegistry &) = delete;
+    ServiceRegistry &operator=(const ServiceRegistry &) = delete;
+
 private:
     struct Entry
     {
