@@ -21,6 +21,11 @@ struct UpdateData
     std::optional<nlohmann::ordered_json> payload;
     std::optional<std::vector<PresetDuration>> presets;
     std::optional<std::vector<int>> presenter;
+
+    // All nine keys, always, in field order; absent values are written as null.
+    nlohmann::ordered_json toJson() const;
+    // Throws SocketMessageError on a member of the wrong JSON type.
+    static UpdateData fromJson(const nlohmann::ordered_json &json);
 };
 
 } // namespace cuewise
