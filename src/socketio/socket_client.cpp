@@ -113,9 +113,7 @@ public:
         if (was == State::Connected) {
             sendNow(encodeEngineMessage(
                 encodePacket({PacketType::Disconnect, nsp, std::nullopt, nullptr})));
-            if (ws)
-                ws->close();
-            dropSocket();
+            dropSocket(Close::Graceful);
             closed("io client disconnect");
         } else {
             dropSocket();
@@ -206,8 +204,11 @@ private:
         ws->open(request);
     }
 
-    // Detaches and discards the current WebSocket so none of its late signals reach us.
-    void dropSocket()
+    enum class Close { Abort, Graceful };
+
+    // Detaches and discards the current WebSocket so none of its late signals reach us. A
+    // graceful close lets what was just sent (the DISCONNECT packet) go out before the close frame.
+    void dropSocket(Close how = Close::Abort)
     {
         pingTimer.stop();
         if (!ws)
@@ -215,8 +216,17 @@ private:
         QWebSocket *old = ws;
         ws = nullptr;
         QObject::disconnect(old, nullptr, this, nullptr);
-        old->abort();
-        old->deleteLater();
+        if (how == Close::Graceful && old->state() == QAbstractSocket::ConnectedState) {
+            QObject::connect(old, &QWebSocket::disconnected, old, &QObject::deleteLater);
+            QTimer::singleShot(2000, old, [old] {
+                old->abort();
+                old->deleteLater();
+            });
+            old->close();
+        } else {
+            old->abort();
+            old->deleteLater();
+        }
     }
 
     void sendNow(const std::string &text)
@@ -478,12 +488,15 @@ Socket::Socket(const QUrl &url, ClientOptions options, QObject *parent)
     : QObject(parent)
     , d(std::make_unique<Connection>(this, url, std::move(options)))
 {
-    if (d->options.autoConnect)
-        // After the constructor, so the caller can install its listeners first.
+    if (d->options.autoConnect) {
+        // Starts from the event loop, so the caller can install its listeners first; a
+        // disconnect() before then cancels it.
+        d->wanted = true;
         QTimer::singleShot(0, this, [this] {
-            if (d->state == Connection::State::Idle && !d->wanted)
+            if (d->wanted && d->state == Connection::State::Idle)
                 d->start();
         });
+    }
 }
 
 Socket::~Socket() = default;

@@ -211,6 +211,11 @@ TEST(SocketClientTest, DisconnectStopsReconnectingUntilConnectIsCalled)
     ScriptedServer server;
     Socket socket(server.url(), fastOptions());
     std::unique_ptr<std::vector<std::string>> states(recordStates(socket));
+    socket.disconnect(); // before the automatic start
+    QTest::qWait(50);
+    EXPECT_EQ(server.connections, 0);
+
+    socket.connect();
     ASSERT_TRUE(waitFor([&] { return socket.connected(); }));
     socket.disconnect();
     EXPECT_FALSE(socket.connected());
