@@ -3,6 +3,7 @@
 #include "app/config/app_config_service.h"
 #include "app/config/file_helper.h"
 #include "app/config/version_service.h"
+#include "app/room/socket_helper.h"
 #include "app/startup/navigation_service.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "base/paths.h"
@@ -78,6 +79,9 @@ QCoro::Task<void> setupLocator()
     co_await setDefaultSocketUrl(*appConfig);
     co_await setDefaultDeviceUUID(*appConfig);
     // Then registrations 11 to 13.
+    // The device identifier is looked up on every call: set-up may change it after start-up.
+    locator().registerSingleton<SocketHelper>(std::make_shared<SocketHelper>(
+        [] { return locator().get<AppConfigService>()->deviceUUID(); }));
     locator().registerSingleton<VeStatusBarHelper>(std::make_shared<VeStatusBarHelper>());
 }
 
