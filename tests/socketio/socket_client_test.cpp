@@ -28,6 +28,8 @@ public:
                 ws->setParent(this);
                 ++connections;
                 current = ws;
+                requestUrl = ws->requestUrl();
+                venueHeader = ws->request().rawHeader("X-Venue");
                 QObject::connect(ws, &QWebSocket::textMessageReceived, this,
                                  [this, ws](const QString &text) { onText(ws, text); });
                 if (sendOpen)
@@ -51,6 +53,8 @@ public:
 
     QWebSocketServer server;
     QWebSocket *current = nullptr;
+    QUrl requestUrl;
+    QByteArray venueHeader;
     int connections = 0;
     bool sendOpen = true;
     std::string connectReply = R"(40/ns,{"sid":"sock-1"})";
@@ -124,8 +128,13 @@ TEST(SocketClientTest, DropsMalformedAndBinaryFramesAndStaysConnected)
 TEST(SocketClientTest, AnswersPingsAndNamesTheNamespaceInEveryPacket)
 {
     ScriptedServer server;
-    Socket socket(server.url(), fastOptions());
+    auto options = fastOptions();
+    options.extraHeaders = {{"X-Venue", "hall-a"}};
+    Socket socket(server.url("/ns?token=t1"), options);
     ASSERT_TRUE(waitFor([&] { return socket.connected(); }));
+    EXPECT_EQ(server.requestUrl.path(), "/socket.io/");
+    EXPECT_EQ(server.requestUrl.query(), "token=t1&EIO=4&transport=websocket");
+    EXPECT_EQ(server.venueHeader, "hall-a");
     server.send("2");
     ASSERT_TRUE(waitFor([&] { return server.received("3"); }));
 
