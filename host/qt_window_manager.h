@@ -11,7 +11,9 @@ namespace cuewise {
 class QtWindowManager : public WindowManager
 {
 public:
-    explicit QtWindowManager(QWidget *window) : window_(window) {}
+    explicit QtWindowManager(QWidget *window)
+        : window_(window)
+    {}
 
     void ensureInitialized() override;
     void setAlwaysOnTop(bool onTop) override;

@@ -26,8 +26,9 @@ void BaseViewMdl::notifySubscribers()
     // Listeners may unsubscribe while being told; walk a snapshot and skip removed ones.
     const auto snapshot = listeners_;
     for (const auto &[id, listener] : snapshot) {
-        const bool stillSubscribed = std::any_of(listeners_.begin(), listeners_.end(),
-                                                 [id = id](const auto &e) { return e.first == id; });
+        const bool stillSubscribed =
+            std::any_of(listeners_.begin(), listeners_.end(),
+                        [id = id](const auto &e) { return e.first == id; });
         if (!stillSubscribed || !listener)
             continue;
         try {

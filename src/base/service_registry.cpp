@@ -31,8 +31,8 @@ std::shared_ptr<void> ServiceRegistry::lookup(std::type_index type)
 {
     auto it = entries_.find(type);
     if (it == entries_.end())
-        throw UnregisteredServiceError("Object/factory with type " + typeName(type)
-                                       + " is not registered inside the service registry");
+        throw UnregisteredServiceError("Object/factory with type " + typeName(type) +
+                                       " is not registered inside the service registry");
     Entry &entry = it->second;
     switch (entry.kind) {
     case Kind::singleton:

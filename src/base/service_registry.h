@@ -35,13 +35,17 @@ public:
     template<class T>
     void registerLazySingleton(std::function<std::shared_ptr<T>()> make)
     {
-        add(typeid(T), Entry{Kind::lazySingleton, nullptr, [make] { return make(); }});
+        add(typeid(T), Entry{Kind::lazySingleton, nullptr, [make] {
+                                 return make();
+                             }});
     }
 
     template<class T>
     void registerFactory(std::function<std::shared_ptr<T>()> make)
     {
-        add(typeid(T), Entry{Kind::factory, nullptr, [make] { return make(); }});
+        add(typeid(T), Entry{Kind::factory, nullptr, [make] {
+                                 return make();
+                             }});
     }
 
     template<class T>

@@ -6,7 +6,9 @@ namespace cuewise {
 class ReminderRule
 {
 public:
-    explicit ReminderRule(int duration) : duration(duration) {}
+    explicit ReminderRule(int duration)
+        : duration(duration)
+    {}
 
     int duration;
 

@@ -1,0 +1,267 @@
+#include "app/timer/reminder_rule.h"
+#include "presets_fixture.h"
+
+using namespace cuewise;
+using Digits = std::array<int, 4>;
+
+using PresetsTest = test::PresetsFixture;
+
+namespace {
+QCoro::Task<void> countNotice(int *count)
+{
+    ++*count;
+    co_return;
+}
+
+void stubNotice(EventTimerViewMdl &vm, int &count, std::string &text)
+{
+    vm.noticeDialog = [&count, &text](std::string shown, std::string button) {
+        text = shown + " / " + button;
+        return countNotice(&count);
+    };
+}
+
+void enterPreset(EventTimerViewMdl &vm, int total, int reminder)
+{
+    QCoro::waitFor(vm.addPresetButton());
+    vm.updateTime(total);
+    vm.nextButton(vm.pickerValue());
+    vm.updateTime(reminder);
+    QCoro::waitFor(vm.saveButton(false));
+}
+} // namespace
+
+TEST_F(PresetsTest, DigitStepsOutsideEntryApplyTheValueToTheClock)
+{
+    struct Case
+    {
+        int start, step;
+        Digits digits;
+        int clock;
+        HeaderColor colour;
+    };
+    const Case cases[] = {
+        {0, -1, {0, 0, 0, 0}, 0, HeaderColor::green},    // stepping down from 0 stays at 0
+        {5, -10, {0, 0, 0, 5}, -5, HeaderColor::red},    // a small value steps into overrun
+        {-30, 60, {0, 0, 3, 0}, 30, HeaderColor::green}, // overrun digits count as negative
+        {-30, -1, {0, 0, 3, 1}, -31, HeaderColor::red},
+        {0, 600, {1, 0, 0, 0}, 600, HeaderColor::green},
+        {5999, 1, {10, 0, 0, 0}, 6000, HeaderColor::green}, // 100 minutes: two digits in front
+        {754, -60, {1, 1, 3, 4}, 694, HeaderColor::green},
+    };
+    for (const auto &c : cases) {
+        auto vm = makeViewModel();
+        vm->resetting(c.start);
+        vm->handleButtonClick(c.step, false);
+        SCOPED_TRACE(std::to_string(c.start) + " step " + std::to_string(c.step));
+        EXPECT_EQ(vm->pickerDigits, c.digits);
+        EXPECT_EQ(vm->clock.currentTime, c.clock);
+        EXPECT_EQ(vm->clock.reminderTime, ReminderRule(c.clock).getReminderTime());
+        EXPECT_EQ(vm->headerColor, c.colour);
+        ASSERT_TRUE(vm->presetDuration);
+        EXPECT_EQ(vm->presetDuration->durations,
+                  (std::vector<int>{c.clock, ReminderRule(c.clock).getReminderTime()}));
+        EXPECT_FALSE(vm->presetDuration->id);
+    }
+}
+
+TEST_F(PresetsTest, ReminderStepStaysBelowTheTotalOnlyWhenSteppingUp)
+{
+    auto vm = makeViewModel();
+    QCoro::waitFor(vm->addPresetButton());
+    vm->updateTime(300);
+    vm->nextButton(vm->pickerValue());
+    EXPECT_EQ(vm->pickerDigits, (Digits{0, 1, 0, 0})); // the rule proposes 60 for 300
+    EXPECT_FALSE(vm->isTotal);
+
+    struct Case
+    {
+        Digits before;
+        int step;
+        Digits after;
+    };
+    const Case cases[] = {
+        {{0, 4, 5, 5}, 10, {0, 4, 5, 5}}, // 305 would reach the total: unchanged
+        {{0, 4, 5, 5}, -10, {0, 4, 4, 5}}, {{0, 4, 5, 5}, 1, {0, 4, 5, 6}},
+        {{0, 4, 5, 9}, 1, {0, 4, 5, 9}},   // 300 equals the total
+        {{0, 0, 0, 5}, -10, {0, 0, 0, 0}}, // an entered value never goes below zero
+    };
+    for (const auto &c : cases) {
+        vm->pickerDigits = c.before;
+        vm->handleButtonClick(c.step, false);
+        EXPECT_EQ(vm->pickerDigits, c.after) << "step " << c.step;
+    }
+    EXPECT_EQ(vm->clock.currentTime, 0); // entry never touches the clock
+}
+
+TEST_F(PresetsTest, NextProposesTheRuleReminderForTheTotal)
+{
+    const std::pair<int, Digits> cases[] = {
+        {300, {0, 1, 0, 0}}, {25, {0, 0, 0, 0}}, {1800, {0, 5, 0, 0}}, {0, {0, 0, 0, 0}}};
+    for (const auto &[total, proposed] : cases) {
+        auto vm = makeViewModel();
+        QCoro::waitFor(vm->addPresetButton());
+        vm->nextButton(total);
+        EXPECT_EQ(vm->pickerDigits, proposed) << total;
+        EXPECT_EQ(vm->newDurations, std::vector<int>{total});
+        EXPECT_EQ(vm->newDurationCount, 1);
+        EXPECT_FALSE(vm->isTotal);
+        EXPECT_TRUE(vm->isUpdate);
+    }
+}
+
+TEST_F(PresetsTest, PresetEnteredInTwoStepsIsStoredAndSurvivesARestart)
+{
+    auto vm = makeViewModel();
+    vm->resetting(42);
+    QCoro::waitFor(vm->addPresetButton());
+    EXPECT_TRUE(vm->isUpdate && vm->isTotal);
+    EXPECT_EQ(vm->clock.currentTime, 0);
+    EXPECT_EQ(vm->currentColor, 0xFF64E864u);
+    EXPECT_FALSE(vm->presetDuration);
+
+    vm->updateTime(300);
+    vm->nextButton(vm->pickerValue());
+    vm->handleButtonClick(-10, false); // 00:50
+    QCoro::waitFor(vm->saveButton(false));
+
+    EXPECT_FALSE(vm->isUpdate || vm->isTotal || vm->isDelete);
+    EXPECT_TRUE(vm->newDurations.empty());
+    EXPECT_EQ(vm->newDurationCount, 0);
+    EXPECT_EQ(vm->pickerDigits, (Digits{0, 0, 0, 0}));
+    ASSERT_EQ(vm->presets.size(), 1u);
+    EXPECT_EQ(vm->presets[0].durations, (std::vector<int>{300, 50}));
+    ASSERT_TRUE(vm->presets[0].id);
+    EXPECT_GT(std::stoll(*vm->presets[0].id), 0);
+
+    auto again = makeViewModel();
+    ASSERT_EQ(again->presets.size(), 1u);
+    EXPECT_EQ(again->presets[0].id, vm->presets[0].id);
+    EXPECT_EQ(again->presets[0].transToString(), "05:00/00:50");
+}
+
+TEST_F(PresetsTest, PresetsMadeWithinOneMillisecondKeepDistinctIds)
+{
+    setLimit(5);
+    auto vm = makeViewModel();
+    for (int total : {60, 120, 180})
+        enterPreset(*vm, total, 10);
+    ASSERT_EQ(vm->presets.size(), 3u);
+    EXPECT_NE(vm->presets[0].id, vm->presets[1].id);
+    EXPECT_NE(vm->presets[1].id, vm->presets[2].id);
+}
+
+TEST_F(PresetsTest, AddShowsTheLimitNoticeAtTheLimit)
+{
+    struct Case
+    {
+        std::optional<int> limit;
+        int stored;
+        bool notice;
+    };
+    const Case cases[] = {
+        {std::nullopt, 0, false}, {std::nullopt, 1, true}, {3, 2, false}, {3, 3, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE("limit " + (c.limit ? std::to_string(*c.limit) : "absent") + ", stored " +
+                     std::to_string(c.stored));
+        setLimit(c.limit);
+        clearStore();
+        storePresets(std::vector<std::vector<int>>(std::size_t(c.stored), {60, 20}));
+        auto vm = makeViewModel();
+        int shown = 0;
+        std::string text;
+        stubNotice(*vm, shown, text);
+        QCoro::waitFor(vm->addPresetButton());
+        EXPECT_EQ(shown, c.notice ? 1 : 0);
+        EXPECT_EQ(vm->isUpdate, !c.notice);
+        if (c.notice) {
+            EXPECT_EQ(text,
+                      "If you want to add more presets, please contact admin for help / noted");
+        }
+    }
+}
+
+TEST_F(PresetsTest, CancelLeavesEntryWithoutStoring)
+{
+    auto vm = makeViewModel();
+    QCoro::waitFor(vm->addPresetButton());
+    vm->updateTime(300);
+    vm->nextButton(300);
+    vm->cancelButton();
+    EXPECT_FALSE(vm->isUpdate || vm->isTotal);
+    EXPECT_TRUE(vm->newDurations.empty());
+    EXPECT_EQ(vm->newDurationCount, 0);
+    EXPECT_EQ(vm->pickerDigits, (Digits{0, 0, 0, 0}));
+    EXPECT_TRUE(QCoro::waitFor(vm->_findAllPresetDurations()).empty());
+}
+
+TEST_F(PresetsTest, DeleteRemovesOnlyTheRememberedPreset)
+{
+    storePresets({{300, 60}, {600, 120}});
+    auto vm = makeViewModel();
+    ASSERT_EQ(vm->presets.size(), 2u);
+
+    // A preset that was never stored has no id: nothing may be deleted for it.
+    vm->setPresetDuration(PresetDuration({10, 0}));
+    QCoro::waitFor(vm->deletePreset());
+    EXPECT_EQ(vm->presets.size(), 2u);
+
+    vm->setIsUpdate(true);
+    vm->isDelete = true;
+    vm->setPresetDuration(vm->presets[0]);
+    EXPECT_EQ(vm->clock.currentTime, 10); // in delete mode the preset is only remembered
+    QCoro::waitFor(vm->deletePreset());
+    ASSERT_EQ(vm->presets.size(), 1u);
+    EXPECT_EQ(vm->presets[0].durations, (std::vector<int>{600, 120}));
+    EXPECT_EQ(makeViewModel()->presets.size(), 1u);
+}
+
+TEST_F(PresetsTest, ReceivedPresetListIsAdoptedAndStored)
+{
+    storePresets({{300, 60}});
+    auto vm = makeViewModel();
+    QCoro::waitFor(vm->updatePresetList(std::nullopt));
+    QCoro::waitFor(vm->updatePresetList(std::vector<PresetDuration>{}));
+    ASSERT_EQ(vm->presets.size(), 1u);
+
+    QCoro::waitFor(vm->updatePresetList(
+        std::vector<PresetDuration>{PresetDuration({120, 30}, "1800000000000")}));
+    ASSERT_EQ(vm->presets.size(), 1u);
+    EXPECT_EQ(vm->presets[0].durations, (std::vector<int>{120, 30}));
+    // The store keeps what the list did not name; it comes back at the next load.
+    EXPECT_EQ(makeViewModel()->presets.size(), 2u);
+}
+
+TEST_F(PresetsTest, ApplyingAPresetMovesARunningClockAndKeepsItRunning)
+{
+    auto vm = makeViewModel(std::chrono::milliseconds(1000));
+    vm->resetting(900);
+    vm->start(false);
+    vm->setPresetDuration(PresetDuration({300, 60, 120, 30}, "1"));
+    EXPECT_TRUE(vm->clock.isRunning());
+    EXPECT_EQ(vm->clock.currentTime, 300);
+    EXPECT_EQ(vm->clock.reminderTime, 60);
+    EXPECT_EQ(vm->remainingDurations, (std::vector<int>{300, 60, 120, 30}));
+    EXPECT_EQ(vm->pickerDigits, (Digits{0, 5, 0, 0}));
+
+    vm->stop(false);
+    vm->resetting(10);
+    vm->resetButton(false); // the applied preset comes back
+    EXPECT_EQ(vm->clock.currentTime, 300);
+    EXPECT_FALSE(vm->clock.isRunning());
+}
+
+TEST_F(PresetsTest, PanelSelectionAndToggles)
+{
+    auto vm = makeViewModel();
+    vm->changPresetsOpen();
+    EXPECT_TRUE(vm->isPresetsOpen);
+    vm->setSelected(2);
+    vm->updateTime(75);
+    vm->clearAllNumberPicker();
+    EXPECT_EQ(vm->selectedIndex, -1);
+    EXPECT_EQ(vm->pickerDigits, (Digits{0, 0, 0, 0}));
+    vm->changPresetsOpen();
+    EXPECT_FALSE(vm->isPresetsOpen);
+    EXPECT_EQ(vm->presetDurationCount(), 0);
+}
