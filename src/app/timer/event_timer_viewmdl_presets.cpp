@@ -126,7 +126,8 @@ QCoro::Task<void> EventTimerViewMdl::addPresetButton()
 void EventTimerViewMdl::nextButton(int total)
 {
     newDurations.push_back(total);
-    const int proposed = isTotal ? ReminderRule(total).getReminderTime() : 0;
+    // A total without a rule reminder (0 or less) proposes 0, not the rule's -1 shown as 00:01.
+    const int proposed = isTotal ? std::max(0, ReminderRule(total).getReminderTime()) : 0;
     updateTime(proposed);
     isTotal = !isTotal;
     newDurationCount += 1;

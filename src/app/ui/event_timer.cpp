@@ -22,7 +22,7 @@ namespace cuewise {
 
 EventTimer::EventTimer(QWidget *parent)
     : BaseView<EventTimerViewMdl>(
-          [](auto &view, auto &vm) { static_cast<EventTimer &>(view).refresh(vm); },
+          [](auto &view, auto &) { static_cast<EventTimer &>(view).scheduleRefresh(); },
           [this](EventTimerViewMdl &vm) {
               vm.context = this;
               vm.init(); // started, not awaited: the first build shows the constructor state
@@ -66,7 +66,7 @@ EventTimer::EventTimer(QWidget *parent)
 
     installShortcuts();
     built_ = true;
-    rebuild();
+    refresh(vm);
 }
 
 QString EventTimer::timeText(const EventTimerViewMdl &vm)
@@ -76,6 +76,22 @@ QString EventTimer::timeText(const EventTimerViewMdl &vm)
     if (vm.clock.currentTime < 0)
         text.prepend('-');
     return text;
+}
+
+void EventTimer::scheduleRefresh()
+{
+    // Announcements of one event (a tick announces up to three times, an operation may announce
+    // before its last step) are drawn once, from the state the event left behind.
+    if (refreshPending_)
+        return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refreshPending_ = false;
+            refresh(model());
+        },
+        Qt::QueuedConnection);
 }
 
 void EventTimer::refresh(EventTimerViewMdl &vm)
@@ -120,7 +136,7 @@ void EventTimer::refreshStatusBar(const EventTimerViewMdl &vm, double h)
 void EventTimer::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    rebuild();
+    refresh(model());
 }
 
 bool EventTimer::shortcutsApply() const

@@ -17,7 +17,8 @@ class VeStatusBar;
 
 // The timer screen: top bar; the timer area (header, body, footer) beside the preset panel at
 // 5:2; the room status bar. Every part is built once and refreshed in place on each
-// announcement; sizes are fractions of the window height and follow every resize.
+// announcement (drawn once per event-loop turn); sizes are fractions of the window height and
+// follow every resize.
 class EventTimer : public BaseView<EventTimerViewMdl>
 {
 public:
@@ -30,6 +31,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void scheduleRefresh();
     void refresh(EventTimerViewMdl &vm);
     void refreshStatusBar(const EventTimerViewMdl &vm, double h);
     // Space starts or pauses, R resets, B toggles the blink; never while typing.
@@ -37,6 +39,7 @@ private:
     bool shortcutsApply() const;
 
     bool built_ = false;
+    bool refreshPending_ = false;
     PlainTopBar *topBar_ = nullptr;
     QWidget *timerArea_ = nullptr;
     EventTimerHandlerHeader *header_ = nullptr;

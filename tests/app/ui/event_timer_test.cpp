@@ -1,0 +1,358 @@
+// The timer screen driven as an operator drives it: widgets found by objectName, clicked and
+// typed at; the view-model read only to check what the clock did.
+#include "app/ui/event_timer.h"
+#include "app/ui/root.h"
+#include "presets_fixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace cuewise;
+using namespace std::chrono_literals;
+
+namespace {
+
+class EventTimerScreen : public test::PresetsFixture
+{
+protected:
+    std::unique_ptr<Root> root;
+
+    void TearDown() override
+    {
+        root.reset();
+        PresetsFixture::TearDown();
+    }
+
+    void open()
+    {
+        root = std::make_unique<Root>();
+        root->resize(500, 300);
+        root->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    }
+
+    EventTimerViewMdl &vm()
+    {
+        return static_cast<EventTimer *>(find<QWidget>("eventTimer"))->model();
+    }
+
+    template<class T = QWidget>
+    T *find(const QString &name)
+    {
+        settle();
+        T *w = root->findChild<T *>(name);
+        EXPECT_TRUE(w) << name.toStdString();
+        return w;
+    }
+
+    bool shown(const QString &name)
+    {
+        settle();
+        QWidget *w = root->findChild<QWidget *>(name);
+        return w && w->isVisible();
+    }
+
+    void click(const QString &name)
+    {
+        QWidget *w = find(name);
+        ASSERT_TRUE(w && w->isVisible()) << name.toStdString() << " is not shown";
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        settle();
+    }
+
+    // The screen draws an announcement on the next turn of the event loop.
+    static void settle() { QCoreApplication::processEvents(); }
+
+    QString time()
+    {
+        settle();
+        QString text = find<QLabel>("timerSign")->text();
+        for (const char *d : {"digit600", "digit60", "digit10", "digit1"}) {
+            if (QString(d) == "digit10")
+                text += ":";
+            text += find<QLabel>(d)->text();
+        }
+        return text;
+    }
+
+    QColor background()
+    {
+        settle();
+        return find("eventTimer")->palette().color(QPalette::Window);
+    }
+    QColor digitColour()
+    {
+        settle();
+        return find("digit1")->palette().color(QPalette::WindowText);
+    }
+};
+
+} // namespace
+
+TEST_F(EventTimerScreen, PlusAndMinusStepEachDigitAndSetTheClock)
+{
+    open();
+    EXPECT_EQ(time(), "00:00");
+    const std::pair<const char *, const char *> steps[] = {
+        {"plus600", "10:00"},  {"plus60", "11:00"},  {"plus10", "11:10"},  {"plus1", "11:11"},
+        {"minus600", "01:11"}, {"minus60", "00:11"}, {"minus1", "00:10"},  {"minus10", "00:00"},
+        {"minus1", "00:00"},   {"plus1", "00:01"},   {"minus10", "-00:09"}};
+    for (const auto &[button, expected] : steps) {
+        click(button);
+        EXPECT_EQ(time(), expected) << "after " << button;
+    }
+    EXPECT_EQ(vm().clock.currentTime, -9);
+    EXPECT_EQ(background(), QColor::fromRgba(0xFFFF2300));
+}
+
+TEST_F(EventTimerScreen, StartTurnsIntoPauseAndBack)
+{
+    open();
+    vm().clock.period = 1000ms;
+    click("plus60");
+    const int stoppedSize = find("digit1")->font().pixelSize();
+    click("startButton");
+    EXPECT_TRUE(shown("pauseButton"));
+    EXPECT_FALSE(shown("startButton"));
+    EXPECT_FALSE(shown("plus60")); // no stepping while the clock runs
+    EXPECT_GT(find("digit1")->font().pixelSize(), stoppedSize);
+    EXPECT_TRUE(vm().clock.isRunning());
+    click("pauseButton");
+    EXPECT_TRUE(shown("startButton"));
+    EXPECT_FALSE(shown("pauseButton"));
+    EXPECT_TRUE(shown("plus60"));
+    EXPECT_FALSE(vm().clock.isRunning());
+}
+
+TEST_F(EventTimerScreen, ResetPutsAnAppliedPresetBackAndOtherwiseOnlyStops)
+{
+    open();
+    vm().clock.period = 2ms;
+    // Without an applied preset the clock only stops.
+    click("startButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm().clock.currentTime <= -3; }));
+    click("resetButton");
+    EXPECT_FALSE(vm().clock.isRunning());
+    const QString stoppedAt = time();
+    EXPECT_TRUE(stoppedAt.startsWith("-"));
+    QTest::qWait(10);
+    EXPECT_EQ(time(), stoppedAt);
+
+    // Stepping the digits applies a one-segment preset, which reset restores.
+    for (const char *b : {"plus1", "plus1", "plus1", "plus1"})
+        click(b);
+    const QString applied = time();
+    click("startButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm().clock.currentTime <= -2; }));
+    click("resetButton");
+    EXPECT_EQ(time(), applied);
+    EXPECT_TRUE(shown("startButton"));
+}
+
+TEST_F(EventTimerScreen, PresetEnteredInTwoStepsIsListedAndSurvivesARestart)
+{
+    open();
+    EXPECT_FALSE(shown("presetPanel"));
+    click("presetsToggle");
+    EXPECT_TRUE(shown("presetPanel"));
+    EXPECT_EQ(find<QLabel>("presetsTitle")->text(), "Preset(0)");
+
+    click("presetAdd");
+    EXPECT_EQ(find<QLabel>("topBarTitle")->text(), "Total");
+    EXPECT_TRUE(shown("header_minute"));
+    EXPECT_TRUE(shown("totalFooter"));
+    EXPECT_FALSE(shown("defaultFooter"));
+    for (int i = 0; i < 5; ++i)
+        click("plus60");
+    EXPECT_EQ(time(), "05:00");
+    click("nextButton");
+    EXPECT_EQ(find<QLabel>("topBarTitle")->text(), "Reminder");
+    EXPECT_EQ(time(), "01:00");
+    click("plus60"); // 02:00 stays below the total
+    click("saveButton");
+
+    EXPECT_TRUE(shown("defaultFooter"));
+    EXPECT_EQ(find<QLabel>("presetsTitle")->text(), "Preset(1)");
+    EXPECT_EQ(find<QLabel>("presetText0")->text(), "05:00/02:00");
+    EXPECT_EQ(find<QToolButton>("presetsToggle")->text(), "(1)");
+
+    root.reset();
+    open();
+    click("presetsToggle");
+    EXPECT_EQ(find<QLabel>("presetText0")->text(), "05:00/02:00");
+
+    // A tap on the row applies it and highlights it.
+    click("presetRow0");
+    EXPECT_EQ(time(), "05:00");
+    EXPECT_EQ(find("presetRow0")->palette().color(QPalette::Window), QColor::fromRgba(0xFFFFFF00));
+    click("presetsClose");
+    EXPECT_FALSE(shown("presetPanel"));
+}
+
+TEST_F(EventTimerScreen, AddAtTheLimitShowsTheNoticeAndStaysOnTheClock)
+{
+    storePresets({{300, 60}});
+    open();
+    click("presetsToggle");
+    click("presetAdd");
+    QDialog *notice = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == "noticeDialog" && w->isVisible())
+                notice = static_cast<QDialog *>(w);
+        return notice != nullptr;
+    }));
+    EXPECT_TRUE(notice->isModal());
+    EXPECT_EQ(notice->findChild<QLabel *>("noticeText")->text(),
+              "If you want to add more presets, please contact admin for help");
+    auto *noted = notice->findChild<QPushButton *>("noticeButton");
+    EXPECT_EQ(noted->text(), "noted");
+    QTest::mouseClick(noted, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !notice || !notice->isVisible(); }));
+    EXPECT_TRUE(shown("defaultFooter"));
+    EXPECT_FALSE(vm().isUpdate);
+}
+
+TEST_F(EventTimerScreen, DeleteAsksFirstAndNoKeepsThePreset)
+{
+    storePresets({{300, 60}, {600, 120}});
+    open();
+    click("presetsToggle");
+    click("presetDelete0");
+    EXPECT_TRUE(shown("deleteFooter"));
+    EXPECT_EQ(find<QLabel>("topBarTitle")->text(), "Delete");
+    EXPECT_EQ(find<QLabel>("deletePresetText")->text(), "05:00/01:00");
+    EXPECT_TRUE(shown("deletePresetText"));
+    EXPECT_FALSE(shown("digit1"));
+
+    click("deleteNoButton");
+    EXPECT_TRUE(shown("defaultFooter"));
+    EXPECT_EQ(find<QLabel>("presetsTitle")->text(), "Preset(2)");
+    EXPECT_EQ(time(), "00:00");
+
+    click("presetDelete1");
+    click("deleteYesButton");
+    EXPECT_TRUE(shown("defaultFooter"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm().presets.size() == 1; }));
+    EXPECT_EQ(find<QLabel>("presetsTitle")->text(), "Preset(1)");
+    EXPECT_EQ(find<QLabel>("presetText0")->text(), "05:00/01:00");
+    EXPECT_EQ(makeViewModel()->presets.size(), 1u);
+}
+
+TEST_F(EventTimerScreen, BlinkFlashesTheScreenUntilStopped)
+{
+    open();
+    click("blinkButton");
+    EXPECT_TRUE(shown("blinkStopButton"));
+    EXPECT_FALSE(shown("blinkButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return background() == Qt::white; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return background() != Qt::white; }));
+    click("blinkStopButton");
+    EXPECT_TRUE(shown("blinkButton"));
+    EXPECT_EQ(background(), QColor::fromRgba(0xFF64E864));
+    QTest::qWait(40);
+    EXPECT_EQ(background(), QColor::fromRgba(0xFF64E864));
+}
+
+TEST_F(EventTimerScreen, ColoursOfTheThreeStatesAndOfAFlashOnRed)
+{
+    open();
+    struct Case
+    {
+        int time, reminder;
+        QString text;
+        QRgb background, digits;
+    };
+    const Case cases[] = {{120, 60, "02:00", 0xFF64E864, 0xFF000000},
+                          {45, 60, "00:45", colorOf(HeaderColor::yellow), 0xFF000000},
+                          {0, 60, "00:00", colorOf(HeaderColor::yellow), 0xFF000000},
+                          {-65, 60, "-01:05", 0xFFFF2300, 0xFFFFFFFF}};
+    for (const auto &c : cases) {
+        UpdateData state;
+        state.currentTime = c.time;
+        state.reminderTime = c.reminder;
+        vm().updateVeTimer(state);
+        EXPECT_EQ(time(), c.text);
+        EXPECT_EQ(background(), QColor::fromRgba(c.background)) << c.time;
+        EXPECT_EQ(digitColour(), QColor::fromRgba(c.digits)) << c.time;
+        EXPECT_EQ(find("timerSign")->palette().color(QPalette::WindowText),
+                  QColor::fromRgba(c.digits));
+    }
+    click("blinkButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return background() == Qt::white; }));
+    EXPECT_EQ(digitColour(), QColor(Qt::black));
+    click("blinkStopButton");
+    EXPECT_EQ(digitColour(), QColor(Qt::white));
+}
+
+TEST_F(EventTimerScreen, TicksMakeAndDestroyNoWidgets)
+{
+    storePresets({{300, 60}, {600, 120}});
+    open();
+    click("presetsToggle");
+    click("plus10");
+    vm().clock.period = 1ms;
+    const auto before = root->findChildren<QObject *>();
+    click("startButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm().clock.currentTime <= -20; }));
+    click("pauseButton");
+    const auto after = root->findChildren<QObject *>();
+    EXPECT_EQ(QSet<QObject *>(after.begin(), after.end()),
+              QSet<QObject *>(before.begin(), before.end()));
+}
+
+TEST_F(EventTimerScreen, OtherRolesSeeNoControls)
+{
+    open();
+    vm().role = "Display";
+    vm().notifyListeners();
+    EXPECT_FALSE(shown("timerFooter"));
+    EXPECT_FALSE(shown("plus1"));
+    EXPECT_FALSE(shown("presetsToggle"));
+    EXPECT_TRUE(shown("digit1"));
+}
+
+TEST_F(EventTimerScreen, FontsFollowTheWindowHeight)
+{
+    open();
+    EXPECT_EQ(find("digit1")->font().pixelSize(), int(0.28 * 300));
+    root->resize(1000, 600);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->height() == 600; }));
+    EXPECT_EQ(find("digit1")->font().pixelSize(), int(0.28 * 600));
+    EXPECT_EQ(find("timerColon")->font().pixelSize(), int(0.24 * 600));
+}
+
+TEST_F(EventTimerScreen, KeysRunTheClockUnlessTextIsBeingTyped)
+{
+    open();
+    vm().clock.period = 1000ms;
+    QApplication::setActiveWindow(root.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+
+    QTest::keyClick(root.get(), Qt::Key_Space);
+    EXPECT_TRUE(vm().clock.isRunning());
+    QTest::keyClick(root.get(), Qt::Key_Space);
+    EXPECT_FALSE(vm().clock.isRunning());
+    QTest::keyClick(root.get(), Qt::Key_B);
+    EXPECT_TRUE(vm().isBlinking);
+    QTest::keyClick(root.get(), Qt::Key_B);
+    EXPECT_FALSE(vm().isBlinking);
+    click("plus60");
+    vm().clock.currentTime = 5;
+    QTest::keyClick(root.get(), Qt::Key_R);
+    EXPECT_EQ(vm().clock.currentTime, 60);
+
+    auto *field = new QLineEdit(root.get());
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    QTest::keyClicks(field, " rb");
+    EXPECT_EQ(field->text(), " rb");
+    EXPECT_FALSE(vm().clock.isRunning());
+    EXPECT_FALSE(vm().isBlinking);
+}
