@@ -194,6 +194,10 @@ EventTimerHandlerBody::EventTimerHandlerBody(EventTimerViewMdl &vm, QWidget *par
     centreLayout->addStretch();
     scroll_->setWidget(centre);
     stack_->addWidget(scroll_);
+    // Pages not shown must not hold the small speaker window open: none asks for a minimum.
+    for (QWidget *page : {static_cast<QWidget *>(setup_), static_cast<QWidget *>(deleteText_),
+                          static_cast<QWidget *>(scroll_)})
+        page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 }
 
 void EventTimerHandlerBody::refresh(const EventTimerViewMdl &vm, double h)

@@ -1,0 +1,121 @@
+// Renders the main states of the timer screen offscreen to PNG files.
+//   cuewise_screenshots <output directory>
+#include "app/config/app_config_service.h"
+#include "app/startup/navigation_service.h"
+#include "app/timer/preset_duration.h"
+#include "app/ui/event_timer.h"
+#include "app/ui/root.h"
+#include "base/service_registry.h"
+#include "repo/preset_duration_query.h"
+#include "repo/repo_service.h"
+#include "widgets/ve_status_bar_viewmdl.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+using namespace cuewise;
+
+namespace {
+
+QString outDir;
+
+void registerServices(const QString &dbDir)
+{
+    locator().reset();
+    QCoro::waitFor(setupPresetDuration(dbDir.toStdString()));
+    auto config = std::make_shared<AppConfigService>();
+    config->write("alwaysOnTop", true);
+    config->write("limitPresetQty", 5);
+    locator().registerSingleton<AppConfigService>(config);
+    locator().registerSingleton<VeStatusBarHelper>(std::make_shared<VeStatusBarHelper>());
+    locator().registerFactory<VeStatusBarViewmdl>(
+        [] { return std::make_shared<VeStatusBarViewmdl>(); });
+    locator().registerSingleton<NavigationService>(std::make_shared<NavigationService>());
+    locator().registerLazySingleton<RootViewMdl>([] { return std::make_shared<RootViewMdl>(); });
+    locator().registerFactory<RootLayoutViewMdl>(
+        [] { return std::make_shared<RootLayoutViewMdl>(); });
+    locator().registerFactory<EventTimerViewMdl>(
+        [] { return std::make_shared<EventTimerViewMdl>(); });
+}
+
+// One state: a fresh screen of the given size, put into the state, drawn, saved.
+void shot(const char *name, QSize size, const std::function<void(EventTimerViewMdl &)> &setUp)
+{
+    Root root;
+    root.resize(size);
+    root.show();
+    if (!QTest::qWaitForWindowExposed(&root))
+        std::fprintf(stderr, "window not exposed\n");
+    auto *timer = static_cast<EventTimer *>(root.findChild<QWidget *>("eventTimer"));
+    auto &vm = timer->model();
+    setUp(vm);
+    QTest::qWait(10);
+    root.resize(size); // a layout change of the state may have grown the window
+    QTest::qWait(20);
+    const QString path = QDir(outDir).filePath(QString(name) + ".png");
+    if (!root.grab().save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+    vm.clock.stop();
+}
+
+UpdateData state(int time, int reminder, bool running)
+{
+    UpdateData d;
+    d.currentTime = time;
+    d.reminderTime = reminder;
+    d.running = running;
+    return d;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("screenshots");
+    QDir().mkpath(outDir);
+    QTemporaryDir db;
+    registerServices(db.path());
+    const QSize console(500, 300);
+
+    shot("console_stopped", console, [](EventTimerViewMdl &vm) {
+        vm.setPresetDuration(PresetDuration({300, 60}));
+    });
+    shot("console_running_green", console,
+         [](EventTimerViewMdl &vm) { vm.updateVeTimer(state(754, 120, true)); });
+    shot("console_reminder_yellow", console,
+         [](EventTimerViewMdl &vm) { vm.updateVeTimer(state(58, 60, true)); });
+    shot("console_overrun_red", console,
+         [](EventTimerViewMdl &vm) { vm.updateVeTimer(state(-65, 60, true)); });
+    shot("preset_entry_total", console, [](EventTimerViewMdl &vm) {
+        QCoro::waitFor(vm.addPresetButton());
+        vm.updateTime(300);
+    });
+    shot("preset_panel", console, [](EventTimerViewMdl &vm) {
+        vm.presetRepo->saveOne(PresetDuration({300, 60}, "1700000000000"));
+        vm.presetRepo->saveOne(PresetDuration({600, 120, 120, 30}, "1700000000001"));
+        vm.presets = vm.presetRepo->fetchAll();
+        vm.changPresetsOpen();
+        vm.setPresetDuration(vm.presets[0]);
+        vm.setSelected(0);
+    });
+    shot("display", QSize(340, 200), [](EventTimerViewMdl &vm) {
+        vm.role = "Display";
+        vm.timerView = TimerView::dispalyView;
+        vm.updateVeTimer(state(272, 60, true));
+    });
+    shot("speaker", QSize(200, 100), [](EventTimerViewMdl &vm) {
+        vm.role = "Display";
+        vm.timerView = TimerView::speakerView;
+        vm.updateVeTimer(state(272, 60, true));
+    });
+    return 0;
+}
