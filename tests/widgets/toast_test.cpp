@@ -14,7 +14,7 @@ TEST(ShowToast, ToastsOverlapInTheCentreTakeNoClicksAndFadeAway)
     window.resize(500, 300);
     window.show();
     ShowToast::setHost(&window);
-    ShowToast::timing() = {10ms, 60ms};
+    ShowToast::timing() = {10ms, 300ms};
 
     QPointer<QWidget> first = ShowToast::showContent(ShowToast::getToast());
     QPointer<QWidget> second = ShowToast::showToast("network error");

@@ -1,8 +1,10 @@
 // The timer screen driven as an operator drives it: widgets found by objectName, clicked and
 // typed at; the view-model read only to check what the clock did.
+#include "app/ui/connection_state.h"
 #include "app/ui/event_timer.h"
 #include "app/ui/root.h"
 #include "presets_fixture.h"
+#include "widgets/ve_status_bar.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -355,4 +357,41 @@ TEST_F(EventTimerScreen, KeysRunTheClockUnlessTextIsBeingTyped)
     EXPECT_EQ(field->text(), " rb");
     EXPECT_FALSE(vm().clock.isRunning());
     EXPECT_FALSE(vm().isBlinking);
+}
+
+TEST_F(EventTimerScreen, StatusBandKeepsItsViewModelUntilItIsRemoved)
+{
+    StatusBarState state{true, std::string("Disconnected"), VeStatus::ABNOMAL};
+    statusBarSource() = [&state](const EventTimerViewMdl &) {
+        return state;
+    };
+    open();
+    auto band = [&] {
+        return root->findChild<VeStatusBar *>("statusBar");
+    };
+    ASSERT_TRUE(band());
+    EXPECT_EQ(band()->text(), "Disconnected");
+    EXPECT_EQ(band()->bandColor(), veStatusColor(VeStatus::ABNOMAL));
+    EXPECT_EQ(band()->findChild<QLabel *>("statusBarMessage")->font().pixelSize(), int(0.07 * 300));
+
+    // Later rebuilds do not hand the band a new message; pushes through the helper do.
+    state.message = "rebuilt";
+    click("plus1");
+    EXPECT_EQ(band()->text(), "Disconnected");
+    locator().get<VeStatusBarHelper>()->changeStatus(std::string("Consoles 1, displays 1"));
+    EXPECT_EQ(band()->text(), "Consoles 1, displays 1");
+    EXPECT_EQ(band()->bandColor(), veStatusColor(VeStatus::NORMAL));
+
+    // Removed and shown again: a new band, which takes the pushed message at once.
+    state.show = false;
+    vm().notifyListeners();
+    EXPECT_FALSE(shown("statusBarHolder"));
+    state = {true, std::string("Disconnected"), VeStatus::ABNOMAL};
+    vm().notifyListeners();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(band());
+    EXPECT_EQ(band()->text(), "Consoles 1, displays 1");
+    EXPECT_EQ(band()->bandColor(), veStatusColor(VeStatus::NORMAL));
+    statusBarSource() = nullptr;
 }
