@@ -145,6 +145,32 @@ TEST(SocketHelperVenueTest, TheFirstListenerForAnEventStays)
     EXPECT_EQ(second, 0);
 }
 
+TEST(SocketHelperVenueTest, AFailingListenerEndsOnlyThatEvent)
+{
+    VenueServer server;
+    ASSERT_TRUE(server.start()) << server.failure().toStdString();
+    auto helper = makeHelper([] { return "dev-1"; });
+    helper->initSocket(ns, {}, urlOf(server));
+    int calls = 0;
+    helper->on("update", [&](const Json &) {
+        ++calls;
+        throw SocketMessageError("\"sources\" is not a list");
+    });
+    join(*helper, {"Hall A"});
+
+    LogCapture capture;
+    for (int i = 0; i < 2; ++i)
+        helper->notification(SocketNotificationPayload({"Hall A"}, nullptr, "update", {}, ""));
+    settle(*helper, "Hall A");
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(helper->connected());
+    const auto logged =
+        std::count_if(capture.entries.begin(), capture.entries.end(), [](const LogEntry &e) {
+            return e.level == 100 && e.text.find("\"sources\" is not a list") != std::string::npos;
+        });
+    EXPECT_EQ(logged, 2);
+}
+
 TEST(SocketHelperVenueTest, ASecondInitSocketChangesNothing)
 {
     VenueServer server;
