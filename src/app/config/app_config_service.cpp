@@ -127,7 +127,9 @@ QCoro::Task<nlohmann::ordered_json> setupAppConfigWith(std::string documentsDire
     service->init();
     initAppConfig(*service, documentsDirectory);
     locator().registerSingleton<AppConfigService>(service);
-    co_return service->appConfigMap();
+    // A copy: returning the member itself would let the task move the live configuration away.
+    nlohmann::ordered_json map = service->appConfigMap();
+    co_return map;
 }
 
 QCoro::Task<nlohmann::ordered_json> setupAppConfig(std::string documentsDirectory)

@@ -1,0 +1,283 @@
+#include "app/config/app_config_service.h"
+#include "app/config/device_info_helper.h"
+#include "app/config/file_helper.h"
+#include "app/config/version_service.h"
+#include "app/startup/locator.h"
+#include "base/log.h"
+#include "base/platform.h"
+#include "base/service_registry.h"
+#include "config_test_support.h"
+
+#include <QByteArray>
+#include <QNetworkProxy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+
+namespace cuewise {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class ConfigTest : public ::testing::Test
+{
+protected:
+    std::string docs;
+    std::shared_ptr<AppConfigService> service;
+    std::string asset = FileHelper::loadAsset("assets/json/app_config.json").value();
+
+    void SetUp() override
+    {
+        const char *base = std::getenv("CUEWISE_DOCUMENTS_DIR");
+        docs = (std::filesystem::path(base && *base ? base : "/tmp") / "config" /
+                ::testing::UnitTest::GetInstance()->current_test_info()->name())
+                   .string();
+        std::filesystem::remove_all(docs);
+        locator().reset();
+        // The responders below are on the loopback interface; no proxy stands between.
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    }
+
+    void TearDown() override
+    {
+        service.reset();
+        locator().reset();
+    }
+
+    // One start of the application as far as the configuration goes; the previous run's service
+    // and database are let go first, as when a process ends.
+    void start(std::optional<std::string> assetText = std::nullopt)
+    {
+        service.reset();
+        locator().reset();
+        test::run(setupAppConfigWith(docs, assetText ? *assetText : asset));
+        service = locator().get<AppConfigService>();
+        test::run(setDefaultSocketUrl(*service));
+        test::run(setDefaultDeviceUUID(*service));
+    }
+
+    std::string dbPath() const { return docs + "/app_config/app_config_docstore.db"; }
+};
+
+TEST_F(ConfigTest, FirstStartHoldsTheAssetAndTheProgramsOwnKeys)
+{
+    LogCapture capture;
+    start();
+    Json expected = Json::parse(asset);
+    Json &config = service->appConfigMap();
+    const std::string uuid = config.at("_deviceUUID").get<std::string>();
+    expected["_applicationDocumentsDirectoryPath"] = docs;
+    expected["_deviceUUID"] = uuid;
+    expected["defaultSocketUrl"] = expected["socketUrl"];
+    expected["defaultDeviceUUID"] = uuid;
+    EXPECT_EQ(config, expected);
+    EXPECT_TRUE(std::regex_match(
+        uuid, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+    EXPECT_EQ(service->deviceUUID(), uuid);
+
+    // One record per key, in the order the keys were first saved.
+    const auto records = service->store->store().find();
+    ASSERT_EQ(records.size(), config.size());
+    std::vector<std::string> keys;
+    for (const auto &record : records)
+        keys.push_back(record.value["key"].get<std::string>());
+    std::vector<std::string> configKeys;
+    for (const auto &[key, value] : config.items())
+        configKeys.push_back(key);
+    EXPECT_EQ(keys, configKeys);
+
+    EXPECT_TRUE(capture.contains("socketUrl:" + expected["socketUrl"].get<std::string>() +
+                                 " defaultSocketUrl:" + expected["socketUrl"].get<std::string>()));
+    EXPECT_TRUE(capture.contains("deviceUUID:" + uuid + " defaultDeviceUUID:" + uuid));
+}
+
+TEST_F(ConfigTest, AssetWithoutSocketUrlGetsTheBuiltInDefault)
+{
+    start(R"({"alwaysOnTop":true})");
+    EXPECT_EQ(service->socketUrl(), AppConfigService::builtInSocketUrl());
+    EXPECT_EQ(service->defaultSocketUrl(), std::nullopt); // only from the next start on
+    EXPECT_EQ(AppConfigService::builtInSocketUrl().rfind("https://", 0), 0u);
+    EXPECT_NE(AppConfigService::builtInSocketUrl().find("/com.larkspire.timer"), std::string::npos);
+    start(R"({"alwaysOnTop":true})");
+    EXPECT_EQ(service->defaultSocketUrl(), AppConfigService::builtInSocketUrl());
+}
+
+TEST_F(ConfigTest, ProgramWritesSurviveRestartsOverTheAsset)
+{
+    start();
+    const std::string uuid = service->deviceUUID();
+    service->write("alwaysOnTop", false);
+    service->write("eventId", "E1");
+    start(R"({"alwaysOnTop":true,"newKey":1})");
+    EXPECT_EQ(service->read("alwaysOnTop"), Json(false));
+    EXPECT_EQ(service->read("eventId"), Json("E1"));
+    EXPECT_EQ(service->deviceUUID(), uuid);
+    EXPECT_EQ(service->store->getAsMap()["newKey"], 1); // a key new in the asset reaches the file
+
+    std::filesystem::remove(dbPath());
+    start();
+    EXPECT_NE(service->deviceUUID(), uuid);
+    EXPECT_EQ(service->read("alwaysOnTop"), Json(true));
+}
+
+TEST_F(ConfigTest, WritingAKeyAgainUpdatesItsOneRecord)
+{
+    start();
+    const auto count = service->store->store().find().size();
+    service->write("deviceName", "Room A");
+    const auto first = service->store->_findFirstRecordByKey("deviceName");
+    service->write("deviceName", "Room B");
+    EXPECT_EQ(service->store->store().find().size(), count + 1);
+    EXPECT_EQ(service->store->_findFirstRecordByKey("deviceName")->key, first->key);
+    start();
+    EXPECT_EQ(service->read("deviceName"), Json("Room B"));
+}
+
+TEST_F(ConfigTest, BadAssetStopsTheStart)
+{
+    EXPECT_THROW(test::run(setupAppConfigWith(docs, "[1]")), std::runtime_error);
+    locator().reset();
+    EXPECT_THROW(test::run(setupAppConfigWith(docs, "{")), nlohmann::json::parse_error);
+    EXPECT_FALSE(locator().isRegistered<AppConfigService>());
+}
+
+TEST_F(ConfigTest, ValuesOfTheWrongTypeFailTheirReaders)
+{
+    AppConfigService memoryOnly;
+    memoryOnly.write("socketUrl", 5);
+    EXPECT_THROW(memoryOnly.socketUrl(), nlohmann::json::type_error);
+    EXPECT_THROW(memoryOnly.deviceUUID(), std::runtime_error);
+    memoryOnly.write("defaultDeviceUUID", "d");
+    EXPECT_EQ(memoryOnly.deviceUUID(), "d");
+}
+
+// Answers every request with one canned HTTP response.
+class Responder
+{
+public:
+    Responder(int status, QByteArray body)
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this, status, body] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, status, body] {
+                request += socket->readAll();
+                if (!request.contains("\r\n\r\n"))
+                    return;
+                ++requests;
+                QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + " X\r\n";
+                if (status != 204)
+                    response += "Content-Type: application/json\r\nContent-Length: " +
+                                QByteArray::number(body.size()) + "\r\n";
+                response += "Connection: close\r\n\r\n";
+                if (status != 204)
+                    response += body;
+                socket->write(response);
+                socket->disconnectFromHost();
+            });
+        });
+    }
+    std::string url() const
+    {
+        return "http://127.0.0.1:" + std::to_string(server.serverPort()) + "/config.json";
+    }
+
+    QTcpServer server;
+    QByteArray request;
+    int requests = 0;
+};
+
+TEST_F(ConfigTest, LoadFromWebMergesOnlyAnOkObject)
+{
+    start();
+    const Json before = service->appConfigMap();
+    struct Case
+    {
+        int status;
+        QByteArray body;
+        bool fails;
+    };
+    for (const Case &c : {Case{204, "", false}, Case{404, R"({"socketUrl":"x"})", true},
+                          Case{500, "", true}, Case{200, "[1]", true}, Case{200, "{", true}}) {
+        Responder responder(c.status, c.body);
+        if (c.fails)
+            EXPECT_ANY_THROW(test::run(service->loadFromWeb(responder.url()))) << c.status;
+        else
+            EXPECT_NO_THROW(test::run(service->loadFromWeb(responder.url()))) << c.status;
+        EXPECT_EQ(responder.requests, 1);
+        EXPECT_EQ(service->appConfigMap(), before) << c.status << " " << c.body.toStdString();
+    }
+
+    Responder ok(200,
+                 R"({"socketUrl":"http://venue:4000/com.larkspire.timer","presenterUrl":"p"})");
+    test::run(service->loadFromWeb(ok.url()));
+    EXPECT_TRUE(ok.request.startsWith("GET /config.json"));
+    EXPECT_EQ(service->socketUrl(), "http://venue:4000/com.larkspire.timer");
+    start();
+    EXPECT_EQ(service->socketUrl(), "http://venue:4000/com.larkspire.timer");
+    EXPECT_EQ(service->read("presenterUrl"), Json("p"));
+    EXPECT_EQ(service->defaultSocketUrl(), before["socketUrl"].get<std::string>());
+}
+
+TEST_F(ConfigTest, LoadFromWebFailsWithoutAServer)
+{
+    start();
+    quint16 port;
+    {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        port = closed.serverPort();
+    }
+    EXPECT_ANY_THROW(
+        test::run(service->loadFromWeb("http://127.0.0.1:" + std::to_string(port) + "/c.json")));
+    EXPECT_EQ(service->webTimeout, std::chrono::milliseconds(30000));
+}
+
+TEST_F(ConfigTest, EmptyConfigurationFetchesNothing)
+{
+    Responder responder(200, R"({"a":1})");
+    AppConfigService empty;
+    test::run(empty.loadFromWeb(responder.url()));
+    EXPECT_EQ(responder.requests, 0);
+    EXPECT_TRUE(empty.appConfigMap().empty());
+}
+
+TEST_F(ConfigTest, DatabaseDirectoryIsDocumentsJoinedWithHostDirectory)
+{
+    const std::pair<Json, std::string> cases[] = {
+        {Json{{"_applicationDocumentsDirectoryPath", docs}}, docs},
+        {Json{{"_applicationDocumentsDirectoryPath", docs}, {"hostDirectory", nullptr}}, docs},
+        {Json{{"_applicationDocumentsDirectoryPath", docs}, {"hostDirectory", "venue/db"}},
+         docs + "/venue/db"},
+    };
+    for (const auto &[config, expected] : cases) {
+        EXPECT_EQ(test::run(_createDbDirectory(config)), expected);
+        EXPECT_TRUE(std::filesystem::is_directory(expected));
+    }
+}
+
+TEST(VersionServiceTest, BuildNumberParsesOrDefaultsToOne)
+{
+    VersionService version;
+    test::run(version.init());
+    EXPECT_EQ(version.buildNumber(), std::stoi(Platform::packageInfo().buildNumber));
+    for (const auto &[text, number] : std::vector<std::pair<std::optional<std::string>, int>>{
+             {std::nullopt, 1}, {"", 1}, {"42", 42}}) {
+        version.buildNumberText = text;
+        EXPECT_EQ(version.buildNumber(), number);
+    }
+}
+
+TEST(DeviceInfoHelperTest, EveryCallGivesANewIdentifier)
+{
+    EXPECT_NE(DeviceInfoHelper::uuid(), DeviceInfoHelper::uuid());
+    EXPECT_EQ(DeviceInfoHelper::uuid().size(), 36u);
+}
+
+} // namespace
+} // namespace cuewise

@@ -1,0 +1,65 @@
+// The support tool prints what the application would load from a file.
+#include "docstore_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+
+namespace cuewise::docstore::test {
+namespace {
+
+struct ToolRun
+{
+    int status;
+    std::string out;
+};
+
+ToolRun tool(const std::string &arguments)
+{
+    const std::string command = std::string(std::getenv("CUEWISE_BINARY_DIR")) +
+                                "/bin/cuewise-docstore " + arguments + " 2>&1";
+    ToolRun run{-1, {}};
+    FILE *pipe = ::popen(command.c_str(), "r");
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        run.out.append(buffer, n);
+    run.status = WEXITSTATUS(::pclose(pipe));
+    return run;
+}
+
+TEST(Tool, DumpPrintsLiveRecordsByStoreThenKeyAndRepairs)
+{
+    const auto path = freshDirectory() / "x.db";
+    writeFile(path, header + R"({"key":"b","store":"z","value":{"@":{"@x":1}}})" + "\n" +
+                        R"({"key":"a","store":"z","value":2})" + "\n" +
+                        R"({"key":"k","store":"a","value":[1]})" + "\n" +
+                        R"({"key":"a","deleted":true,"store":"z"})" + "\n" + R"({"key":"c",)");
+    const ToolRun run = tool("dump " + path.string());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, R"({"store":"a","key":"k","value":[1]})"
+                       "\n"
+                       R"({"store":"z","key":"b","value":{"@x":1}})"
+                       "\n");
+    // Opened as the application opens it: the cut line is gone.
+    EXPECT_EQ(readFile(path), header + R"({"key":"k","store":"a","value":[1]})" + "\n" +
+                                  R"({"key":"b","store":"z","value":{"@":{"@x":1}}})" + "\n");
+}
+
+TEST(Tool, CompactAndFailures)
+{
+    const auto path = freshDirectory() / "x.db";
+    writeFile(path, header + R"({"key":"a","store":"s","value":1})" + "\n" +
+                        R"({"key":"a","store":"s","value":2})" + "\n");
+    EXPECT_EQ(tool("compact " + path.string()).status, 0);
+    EXPECT_EQ(readFile(path), header + R"({"key":"a","store":"s","value":2})" + "\n");
+
+    writeFile(path, "{\"version\":1,\"codec\":\"c\"}\n");
+    EXPECT_EQ(tool("dump " + path.string()).status, 1);
+    EXPECT_EQ(tool("dump " + path.string()).out, "Invalid codec signature\n");
+    EXPECT_EQ(tool("frobnicate " + path.string()).status, 2);
+}
+
+} // namespace
+} // namespace cuewise::docstore::test
