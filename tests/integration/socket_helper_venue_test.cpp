@@ -52,17 +52,40 @@ SocketApiResponse join(SocketHelper &helper, const std::vector<std::string> &roo
 
 // The server answers one socket's requests in order, so once this answer is back every relay
 // caused by an earlier request of the same socket has been delivered.
-void settle(SocketHelper &helper, const std::string &room)
+SocketApiResponse settle(SocketHelper &helper, const std::string &room)
 {
-    bool answered = false;
-    helper.roomMember([&](const SocketApiResponse &) { answered = true; }, {room});
-    ASSERT_TRUE(waitFor([&] { return answered; }));
+    std::optional<SocketApiResponse> answer;
+    helper.roomMember([&](const SocketApiResponse &r) { answer = r; }, {room});
+    EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+    return answer.value_or(SocketApiResponse{});
 }
 
-TEST(SocketHelperVenueTest, NamespacedEventNamesReachTheServer)
+// One server for the tests that never stop it; each uses rooms of its own.
+class SocketHelperVenueTest : public ::testing::Test
 {
-    VenueServer server;
-    ASSERT_TRUE(server.start()) << server.failure().toStdString();
+protected:
+    static void SetUpTestSuite()
+    {
+        shared = new VenueServer;
+        if (!shared->start())
+            failure = shared->failure().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete shared;
+        shared = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(failure.empty()) << failure; }
+
+    static VenueServer *shared;
+    static std::string failure;
+    VenueServer &server = *shared;
+};
+VenueServer *SocketHelperVenueTest::shared = nullptr;
+std::string SocketHelperVenueTest::failure;
+
+TEST_F(SocketHelperVenueTest, NamespacedEventNamesReachTheServer)
+{
     std::string deviceUUID = "dev-1";
     auto helper = makeHelper([&] { return deviceUUID; });
     helper->initSocket(ns, {}, urlOf(server));
@@ -86,6 +109,11 @@ TEST(SocketHelperVenueTest, NamespacedEventNamesReachTheServer)
                                "payload:{\"rooms\":[\"Hall A\"],\"data\":{\"isConsole\":true,"
                                "\"deviceUUID\":\"dev-1\",\"system\":\"windows\"},"
                                "\"sources\":[\"dev-1\"]}");
+
+    const SocketApiResponse members = settle(*helper, "Hall A");
+    ASSERT_EQ(members.data.size(), 1u);
+    EXPECT_EQ(members.data[0]["members"].size(), 1u);
+    EXPECT_EQ(members.data[0]["members"][0]["data"]["isConsole"], true);
 
     helper->on("update", [&](const Json &) {});
     EXPECT_TRUE(helper->socket->hasListeners(ns + ":update"));
@@ -112,10 +140,8 @@ TEST(SocketHelperVenueTest, NamespacedEventNamesReachTheServer)
     EXPECT_EQ(refused.total, 0);
 }
 
-TEST(SocketHelperVenueTest, WithoutANamespaceNamesGoOutBare)
+TEST_F(SocketHelperVenueTest, WithoutANamespaceNamesGoOutBare)
 {
-    VenueServer server;
-    ASSERT_TRUE(server.start()) << server.failure().toStdString();
     auto helper = makeHelper([] { return "dev-1"; });
     helper->initSocket(std::nullopt, {}, urlOf(server));
 
@@ -127,28 +153,24 @@ TEST(SocketHelperVenueTest, WithoutANamespaceNamesGoOutBare)
     EXPECT_EQ(answer.err->message, "unknown event \"room:join\"");
 }
 
-TEST(SocketHelperVenueTest, TheFirstListenerForAnEventStays)
+TEST_F(SocketHelperVenueTest, TheFirstListenerForAnEventStays)
 {
-    VenueServer server;
-    ASSERT_TRUE(server.start()) << server.failure().toStdString();
     auto helper = makeHelper([] { return "dev-1"; });
     helper->initSocket(ns, {}, urlOf(server));
     int first = 0;
     int second = 0;
     helper->on("update", [&](const Json &) { ++first; });
     helper->on("update", [&](const Json &) { ++second; });
-    join(*helper, {"Hall A"});
+    join(*helper, {"Hall C"});
 
-    helper->notification(SocketNotificationPayload({"Hall A"}, nullptr, "update", {}, ""));
-    settle(*helper, "Hall A");
+    helper->notification(SocketNotificationPayload({"Hall C"}, nullptr, "update", {}, ""));
+    settle(*helper, "Hall C");
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 0);
 }
 
-TEST(SocketHelperVenueTest, AFailingListenerEndsOnlyThatEvent)
+TEST_F(SocketHelperVenueTest, AFailingListenerEndsOnlyThatEvent)
 {
-    VenueServer server;
-    ASSERT_TRUE(server.start()) << server.failure().toStdString();
     auto helper = makeHelper([] { return "dev-1"; });
     helper->initSocket(ns, {}, urlOf(server));
     int calls = 0;
@@ -156,12 +178,12 @@ TEST(SocketHelperVenueTest, AFailingListenerEndsOnlyThatEvent)
         ++calls;
         throw SocketMessageError("\"sources\" is not a list");
     });
-    join(*helper, {"Hall A"});
+    join(*helper, {"Hall D"});
 
     LogCapture capture;
     for (int i = 0; i < 2; ++i)
-        helper->notification(SocketNotificationPayload({"Hall A"}, nullptr, "update", {}, ""));
-    settle(*helper, "Hall A");
+        helper->notification(SocketNotificationPayload({"Hall D"}, nullptr, "update", {}, ""));
+    settle(*helper, "Hall D");
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(helper->connected());
     const auto logged =
@@ -171,10 +193,8 @@ TEST(SocketHelperVenueTest, AFailingListenerEndsOnlyThatEvent)
     EXPECT_EQ(logged, 2);
 }
 
-TEST(SocketHelperVenueTest, ASecondInitSocketChangesNothing)
+TEST_F(SocketHelperVenueTest, ASecondInitSocketChangesNothing)
 {
-    VenueServer server;
-    ASSERT_TRUE(server.start()) << server.failure().toStdString();
     auto helper = makeHelper([] { return "dev-1"; });
     std::vector<std::string> firstConnects;
     int secondConnects = 0;
@@ -198,7 +218,7 @@ TEST(SocketHelperVenueTest, ASecondInitSocketChangesNothing)
         capture.contains("Connection established: " + *helper->socket->id() + " " + urlOf(server)));
 }
 
-TEST(SocketHelperVenueTest, AnEmitWhileDisconnectedArrivesAfterTheReconnect)
+TEST(SocketHelperVenueReconnectTest, AnEmitWhileDisconnectedArrivesAfterTheReconnect)
 {
     VenueServer server;
     ASSERT_TRUE(server.start()) << server.failure().toStdString();
