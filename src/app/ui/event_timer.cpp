@@ -25,7 +25,10 @@ EventTimer::EventTimer(QWidget *parent)
           [](auto &view, auto &) { static_cast<EventTimer &>(view).scheduleRefresh(); },
           [this](EventTimerViewMdl &vm) {
               vm.context = this;
-              vm.init(); // started, not awaited: the first build shows the constructor state
+              // Started on the next turn of the event loop, once the screen is fully built, and
+              // not awaited: the first build shows the constructor state.
+              QMetaObject::invokeMethod(
+                  this, [&vm] { vm.init(); }, Qt::QueuedConnection);
           },
           parent)
 {

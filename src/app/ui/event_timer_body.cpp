@@ -70,6 +70,7 @@ QToolButton *DigitsView::editButton(EventTimerViewMdl &vm, int step, QWidget *pa
     auto *button = new QToolButton(parent);
     button->setObjectName(QString(step > 0 ? "plus%1" : "minus%1").arg(std::abs(step)));
     button->setIcon(drawnIcon(step >= 1 ? IconKind::plus : IconKind::minus));
+    button->setAccessibleName(QString("%1%2 seconds").arg(step > 0 ? "+" : "").arg(step));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);

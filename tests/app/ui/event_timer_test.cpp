@@ -395,3 +395,18 @@ TEST_F(EventTimerScreen, StatusBandKeepsItsViewModelUntilItIsRemoved)
     EXPECT_EQ(band()->bandColor(), veStatusColor(VeStatus::NORMAL));
     statusBarSource() = nullptr;
 }
+
+TEST_F(EventTimerScreen, BeforeTheViewModelIsReadyTheClockShowsZeroWithoutFill)
+{
+    root = std::make_unique<Root>();
+    // No event has been processed: the view-model still has its constructor state.
+    auto *screen = root->findChild<QWidget *>("eventTimer");
+    EXPECT_FALSE(screen->autoFillBackground());
+    EXPECT_EQ(root->findChild<QLabel *>("digit600")->text(), "0");
+    EXPECT_EQ(root->findChild<QLabel *>("digit1")->palette().color(QPalette::WindowText),
+              QColor(Qt::black));
+    root->resize(500, 300);
+    root->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->autoFillBackground(); }));
+    EXPECT_EQ(background(), QColor::fromRgba(0xFF64E864));
+}
