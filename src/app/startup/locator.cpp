@@ -26,7 +26,8 @@ std::string joinDbDirectory(const std::string &documents, const std::string &hos
 
 QCoro::Task<std::string> _createDbDirectory(const nlohmann::ordered_json &config)
 {
-    const std::string documents = config.at("_applicationDocumentsDirectoryPath").get<std::string>();
+    const std::string documents =
+        config.at("_applicationDocumentsDirectoryPath").get<std::string>();
     std::string host;
     if (config.contains("hostDirectory") && !config["hostDirectory"].is_null())
         host = config["hostDirectory"].get<std::string>();

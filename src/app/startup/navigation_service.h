@@ -18,7 +18,9 @@ public:
 class NavigationService
 {
 public:
-    NavigationService() : navigatorKey(std::make_shared<NavigatorKey>()) {}
+    NavigationService()
+        : navigatorKey(std::make_shared<NavigatorKey>())
+    {}
     std::shared_ptr<NavigatorKey> navigatorKey;
 };
 
