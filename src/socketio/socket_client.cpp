@@ -154,6 +154,8 @@ public:
                 listener(data);
             } catch (const std::exception &e) {
                 log("listener of \"" + event + "\" failed: " + e.what(), logName, 100);
+            } catch (...) {
+                log("listener of \"" + event + "\" failed", logName, 100);
             }
         }
     }
@@ -428,6 +430,8 @@ private:
                 ack(packet.data.empty() ? Json() : packet.data[0]);
             } catch (const std::exception &e) {
                 log(std::string("acknowledgement callback failed: ") + e.what(), logName, 100);
+            } catch (...) {
+                log("acknowledgement callback failed", logName, 100);
             }
             break;
         }

@@ -94,13 +94,14 @@ bool waitFor(const std::function<bool()> &condition)
     return QTest::qWaitFor(condition, 5000);
 }
 
-TEST(SocketClientTest, DropsMalformedAndBinaryFramesAndStaysConnected)
+TEST(SocketClientTest, DropsMalformedFramesAndFailingListenersAndStaysConnected)
 {
     ScriptedServer server;
     LogCapture capture;
     Socket socket(server.url(), fastOptions());
     std::unique_ptr<std::vector<std::string>> states(recordStates(socket));
     std::vector<Json> updates;
+    socket.on("ns:update", [](const Json &) { throw std::runtime_error("listener bug"); });
     socket.on("ns:update", [&](const Json &data) { updates.push_back(data); });
     ASSERT_TRUE(waitFor([&] { return socket.connected(); }));
     EXPECT_EQ(socket.id(), "sock-1");
@@ -123,6 +124,7 @@ TEST(SocketClientTest, DropsMalformedAndBinaryFramesAndStaysConnected)
     EXPECT_TRUE(capture.contains("dropped frame from server (EVENT uses the reserved name"));
     EXPECT_TRUE(capture.contains("dropped frame from server (packet for another namespace)"));
     EXPECT_TRUE(capture.contains("dropped binary frame from server"));
+    EXPECT_TRUE(capture.contains("listener of \"ns:update\" failed: listener bug"));
 }
 
 TEST(SocketClientTest, AnswersPingsAndNamesTheNamespaceInEveryPacket)
