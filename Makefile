@@ -26,6 +26,9 @@ bench: deps
 	@cmake --build --preset release -j $(JOBS)
 	@scripts/run-bench build/release
 
+screenshots: build
+	@scripts/screenshots
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 

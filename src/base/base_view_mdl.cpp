@@ -16,21 +16,26 @@ int BaseViewMdl::addListener(Listener listener)
 
 void BaseViewMdl::removeListener(int id)
 {
-    std::erase_if(listeners_, [id](const auto &entry) { return entry.first == id; });
+    // While notifying, only blank the entry: the walk below goes by index and compacts after.
+    for (auto &entry : listeners_)
+        if (entry.first == id)
+            entry = {0, nullptr};
+    if (notifyDepth_ == 0)
+        std::erase_if(listeners_, [](const auto &entry) { return entry.first == 0; });
 }
 
 void BaseViewMdl::notifySubscribers()
 {
     if (disposed_)
         return;
-    // Listeners may unsubscribe while being told; walk a snapshot and skip removed ones.
-    const auto snapshot = listeners_;
-    for (const auto &[id, listener] : snapshot) {
-        const bool stillSubscribed =
-            std::any_of(listeners_.begin(), listeners_.end(),
-                        [id = id](const auto &e) { return e.first == id; });
-        if (!stillSubscribed || !listener)
+    // No copy of the list per announcement: the clock announces every second. Listeners added
+    // while notifying are not told this time; removed ones are skipped.
+    ++notifyDepth_;
+    const std::size_t count = listeners_.size();
+    for (std::size_t i = 0; i < count && i < listeners_.size(); ++i) {
+        if (!listeners_[i].second)
             continue;
+        const Listener listener = listeners_[i].second;
         try {
             listener();
         } catch (const std::exception &e) {
@@ -39,6 +44,8 @@ void BaseViewMdl::notifySubscribers()
             log("Exception caught while notifying listeners: unknown error");
         }
     }
+    if (--notifyDepth_ == 0)
+        std::erase_if(listeners_, [](const auto &entry) { return entry.first == 0; });
 }
 
 void BaseViewMdl::invokeOnNotifyFunctions()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,7 +27,11 @@ public:
     // Subscribes; the id removes the listener again.
     int addListener(Listener listener);
     void removeListener(int id);
-    bool hasListeners() const { return !listeners_.empty(); }
+    bool hasListeners() const
+    {
+        return std::any_of(listeners_.begin(), listeners_.end(),
+                           [](const auto &e) { return e.first != 0; });
+    }
 
     // Announces a change: every subscriber rebuilds, then every on-notify function runs.
     void notifyListeners();
@@ -44,6 +49,7 @@ private:
 
     std::vector<std::pair<int, Listener>> listeners_;
     int nextListenerId_ = 1;
+    int notifyDepth_ = 0;
     bool disposed_ = false;
 };
 
