@@ -140,8 +140,8 @@ public:
     std::chrono::milliseconds blinkFlash{200};
 
     // Room
-    nlohmann::ordered_json getTimerStatus(
-        const std::optional<std::vector<PresetDuration>> &presets = std::nullopt) const;
+    nlohmann::ordered_json
+    getTimerStatus(const std::optional<std::vector<PresetDuration>> &presets = std::nullopt) const;
     void emitUpdateEvent(bool connected, const nlohmann::ordered_json &status);
     void emitBlinkEvent(bool connected, const nlohmann::ordered_json &blink);
     std::string tenantCode() const;

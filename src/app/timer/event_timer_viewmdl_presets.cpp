@@ -2,6 +2,7 @@
 #include "app/config/app_config_service.h"
 #include "app/room/update_data.h"
 #include "app/timer/event_timer_viewmdl.h"
+#include "app/timer/list_text.h"
 #include "app/timer/reminder_rule.h"
 #include "app/ui/notice_dialog.h"
 #include "base/log.h"
@@ -11,19 +12,6 @@
 #include <QDateTime>
 
 namespace cuewise {
-
-namespace {
-std::string listText(const std::vector<int> &list)
-{
-    std::string text = "[";
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i)
-            text += ", ";
-        text += std::to_string(list[i]);
-    }
-    return text + "]";
-}
-} // namespace
 
 int EventTimerViewMdl::pickerValue() const
 {

@@ -12,8 +12,8 @@ std::string EventTimerViewMdl::tenantCode() const
     return value && !value->is_null() ? value->get<std::string>() : "";
 }
 
-nlohmann::ordered_json
-EventTimerViewMdl::getTimerStatus(const std::optional<std::vector<PresetDuration>> &presetList) const
+nlohmann::ordered_json EventTimerViewMdl::getTimerStatus(
+    const std::optional<std::vector<PresetDuration>> &presetList) const
 {
     nlohmann::ordered_json route;
     route["destinations"] = nlohmann::ordered_json::array(
