@@ -106,7 +106,7 @@ QCoro::Task<void> EventTimerViewMdl::addPresetButton()
     presetDuration.reset();
     remainingDurations.reset();
     headerColor = HeaderColor::green;
-    currentColor = opaque(0xFF64E864);
+    currentColor = opaque(colorOf(HeaderColor::green));
     clearAllNumberPicker();
     notifyListeners();
 }

@@ -72,15 +72,6 @@ EventTimer::EventTimer(QWidget *parent)
     refresh(vm);
 }
 
-QString EventTimer::timeText(const EventTimerViewMdl &vm)
-{
-    const auto &d = vm.pickerDigits;
-    QString text = QString("%1%2:%3%4").arg(d[0]).arg(d[1]).arg(d[2]).arg(d[3]);
-    if (vm.clock.currentTime < 0)
-        text.prepend('-');
-    return text;
-}
-
 void EventTimer::scheduleRefresh()
 {
     // Announcements of one event (a tick announces up to three times, an operation may announce

@@ -24,9 +24,6 @@ class EventTimer : public BaseView<EventTimerViewMdl>
 public:
     explicit EventTimer(QWidget *parent = nullptr);
 
-    // "MM:SS", with a leading "-" in overrun.
-    static QString timeText(const EventTimerViewMdl &vm);
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

@@ -6,7 +6,7 @@
 #include "base/log.h"
 #include "base/platform.h"
 #include "base/service_registry.h"
-#include "config_test_support.h"
+#include "base/wait_for.h"
 
 #include <QByteArray>
 #include <QNetworkProxy>
@@ -55,10 +55,10 @@ protected:
     {
         service.reset();
         locator().reset();
-        test::run(setupAppConfigWith(docs, assetText ? *assetText : asset));
+        waitForTask(setupAppConfigWith(docs, assetText ? *assetText : asset));
         service = locator().get<AppConfigService>();
-        test::run(setDefaultSocketUrl(*service));
-        test::run(setDefaultDeviceUUID(*service));
+        waitForTask(setDefaultSocketUrl(*service));
+        waitForTask(setDefaultDeviceUUID(*service));
     }
 
     std::string dbPath() const { return docs + "/app_config/app_config_docstore.db"; }
@@ -140,9 +140,9 @@ TEST_F(ConfigTest, WritingAKeyAgainUpdatesItsOneRecord)
 
 TEST_F(ConfigTest, BadAssetStopsTheStart)
 {
-    EXPECT_THROW(test::run(setupAppConfigWith(docs, "[1]")), std::runtime_error);
+    EXPECT_THROW(waitForTask(setupAppConfigWith(docs, "[1]")), std::runtime_error);
     locator().reset();
-    EXPECT_THROW(test::run(setupAppConfigWith(docs, "{")), nlohmann::json::parse_error);
+    EXPECT_THROW(waitForTask(setupAppConfigWith(docs, "{")), nlohmann::json::parse_error);
     EXPECT_FALSE(locator().isRegistered<AppConfigService>());
 }
 
@@ -206,16 +206,16 @@ TEST_F(ConfigTest, LoadFromWebMergesOnlyAnOkObject)
                           Case{500, "", true}, Case{200, "[1]", true}, Case{200, "{", true}}) {
         Responder responder(c.status, c.body);
         if (c.fails)
-            EXPECT_ANY_THROW(test::run(service->loadFromWeb(responder.url()))) << c.status;
+            EXPECT_ANY_THROW(waitForTask(service->loadFromWeb(responder.url()))) << c.status;
         else
-            EXPECT_NO_THROW(test::run(service->loadFromWeb(responder.url()))) << c.status;
+            EXPECT_NO_THROW(waitForTask(service->loadFromWeb(responder.url()))) << c.status;
         EXPECT_EQ(responder.requests, 1);
         EXPECT_EQ(service->appConfigMap(), before) << c.status << " " << c.body.toStdString();
     }
 
     Responder ok(200,
                  R"({"socketUrl":"http://venue:4000/com.larkspire.timer","presenterUrl":"p"})");
-    test::run(service->loadFromWeb(ok.url()));
+    waitForTask(service->loadFromWeb(ok.url()));
     EXPECT_TRUE(ok.request.startsWith("GET /config.json"));
     EXPECT_EQ(service->socketUrl(), "http://venue:4000/com.larkspire.timer");
     start();
@@ -234,7 +234,7 @@ TEST_F(ConfigTest, LoadFromWebFailsWithoutAServer)
         port = closed.serverPort();
     }
     EXPECT_ANY_THROW(
-        test::run(service->loadFromWeb("http://127.0.0.1:" + std::to_string(port) + "/c.json")));
+        waitForTask(service->loadFromWeb("http://127.0.0.1:" + std::to_string(port) + "/c.json")));
     EXPECT_EQ(service->webTimeout, std::chrono::milliseconds(30000));
 }
 
@@ -242,7 +242,7 @@ TEST_F(ConfigTest, EmptyConfigurationFetchesNothing)
 {
     Responder responder(200, R"({"a":1})");
     AppConfigService empty;
-    test::run(empty.loadFromWeb(responder.url()));
+    waitForTask(empty.loadFromWeb(responder.url()));
     EXPECT_EQ(responder.requests, 0);
     EXPECT_TRUE(empty.appConfigMap().empty());
 }
@@ -256,7 +256,7 @@ TEST_F(ConfigTest, DatabaseDirectoryIsDocumentsJoinedWithHostDirectory)
          docs + "/venue/db"},
     };
     for (const auto &[config, expected] : cases) {
-        EXPECT_EQ(test::run(_createDbDirectory(config)), expected);
+        EXPECT_EQ(waitForTask(_createDbDirectory(config)), expected);
         EXPECT_TRUE(std::filesystem::is_directory(expected));
     }
 }
@@ -264,7 +264,7 @@ TEST_F(ConfigTest, DatabaseDirectoryIsDocumentsJoinedWithHostDirectory)
 TEST(VersionServiceTest, BuildNumberParsesOrDefaultsToOne)
 {
     VersionService version;
-    test::run(version.init());
+    waitForTask(version.init());
     EXPECT_EQ(version.buildNumber(), std::stoi(Platform::packageInfo().buildNumber));
     for (const auto &[text, number] : std::vector<std::pair<std::optional<std::string>, int>>{
              {std::nullopt, 1}, {"", 1}, {"42", 42}}) {

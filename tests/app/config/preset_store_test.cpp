@@ -3,7 +3,7 @@
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/timer/preset_duration.h"
 #include "base/service_registry.h"
-#include "config_test_support.h"
+#include "base/wait_for.h"
 #include "repo/preset_duration_query.h"
 #include "repo/repo_service.h"
 
@@ -77,7 +77,7 @@ protected:
 
 TEST_F(PresetStoreTest, SetupRegistersAClientThatOpensOnFirstUse)
 {
-    test::run(setupPresetDuration(dir));
+    waitForTask(setupPresetDuration(dir));
     auto client = locator().get<PresetClient>();
     EXPECT_EQ(client->databaseName(), "preset_duration_docstore");
     EXPECT_FALSE(std::filesystem::exists(dir + "/preset_duration_docstore.db"));
@@ -93,15 +93,15 @@ TEST_F(PresetStoreTest, SetupRegistersAClientThatOpensOnFirstUse)
 
 TEST_F(PresetStoreTest, TimerViewModelStartsFromConfigurationAndStoredPresets)
 {
-    test::run(
+    waitForTask(
         setupAppConfigWith(dir, R"({"alwaysOnTop":false,"urlPrefix":"http://x/","deviceName":"Hall",
                  "form":{"nodeType":"Section"},"tenantCode":"T1"})"));
-    test::run(setupPresetDuration(dir));
+    waitForTask(setupPresetDuration(dir));
     RepoService<PresetDuration, PresetDurationQuery>(locator().get<PresetClient>())
         .saveAll({PresetDuration({60, 20}, "2"), PresetDuration({30, 10}, "1")});
 
     auto vm = std::make_shared<EventTimerViewMdl>();
-    test::run(vm->init());
+    waitForTask(vm->init());
     EXPECT_EQ(vm->urlPrefix, "http://x/");
     EXPECT_EQ(vm->eventId, std::nullopt);
     EXPECT_EQ(vm->deviceName, "Hall");
@@ -115,7 +115,7 @@ TEST_F(PresetStoreTest, TimerViewModelStartsFromConfigurationAndStoredPresets)
 
     locator().get<AppConfigService>()->write("alwaysOnTop", "yes");
     auto broken = std::make_shared<EventTimerViewMdl>();
-    EXPECT_THROW(test::run(broken->init()), std::runtime_error);
+    EXPECT_THROW(waitForTask(broken->init()), std::runtime_error);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/room/socket_helper.h"
 #include "app/startup/locator.h"
 #include "base/service_registry.h"
+#include "base/wait_for.h"
 
 #include <QCoroTask>
 
@@ -11,22 +12,11 @@
 namespace cuewise {
 namespace {
 
-// Runs start-up and hands back its failure text, if any, so a failing step shows in the test.
-QCoro::Task<std::string> runSetupLocator()
-{
-    try {
-        co_await setupLocator();
-    } catch (const std::exception &e) {
-        co_return e.what();
-    }
-    co_return std::string();
-}
-
 TEST(SocketHelperRegistrationTest, DeviceIdentifierIsReadAtEachCall)
 {
     locator().reset();
     _forgetSocketHelper();
-    ASSERT_EQ(QCoro::waitFor(runSetupLocator()), "");
+    ASSERT_NO_THROW(waitForTask(setupLocator()));
 
     SocketHelper &helper = socketHelper();
     EXPECT_EQ(&helper, locator().get<SocketHelper>().get());
