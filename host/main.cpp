@@ -1,5 +1,6 @@
 // The cuewise host: creates the main window and starts the application library in it.
 #include "app/startup/app_main.h"
+#include "qt_network_state.h"
 #include "qt_window_manager.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
 
     cuewise::HostServices services;
     services.windowManager = std::make_shared<cuewise::QtWindowManager>(&window);
+    services.networkState = std::make_shared<cuewise::QtNetworkState>();
     services.mainWindow = &window;
     for (int i = 1; i < argc; ++i)
         services.arguments.emplace_back(argv[i]);

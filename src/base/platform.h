@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -24,6 +26,25 @@ public:
     virtual void setPreferredOrientations(bool landscapeOnly) = 0;
 };
 
+// The kinds of connection the platform reports. "No network" is a list that contains `none`.
+enum class ConnectionKind { none, wifi, ethernet, mobile, vpn, bluetooth, other };
+
+// The platform's network-state service: the current connection kinds and a stream of their
+// changes. The host implements it over QNetworkInformation; tests use a fake.
+class NetworkState
+{
+public:
+    using Listener = std::function<void(const std::vector<ConnectionKind> &)>;
+    virtual ~NetworkState() = default;
+    virtual std::vector<ConnectionKind> connectionKinds() = 0;
+    // Calls `listener` on the event loop after each change; returns a handle for `unsubscribe`.
+    virtual int subscribe(Listener listener) = 0;
+    virtual void unsubscribe(int handle) = 0;
+};
+
+// True when the list of connection kinds means "no network".
+bool hasNoNetwork(const std::vector<ConnectionKind> &kinds);
+
 // The package information the platform reports for the running application.
 struct PackageInfo
 {
@@ -38,6 +59,11 @@ public:
     static void setWindowManager(std::shared_ptr<WindowManager> windowManager);
     // Throws when the host registered none.
     static WindowManager &windowManager();
+
+    // The network-state service. Where the host registered none (a headless tool), one that
+    // always reports a connection of kind `other` and never changes answers.
+    static void setNetworkState(std::shared_ptr<NetworkState> networkState);
+    static NetworkState &networkState();
 
     // The widget that hosts the application's screens; screen code reads its height.
     static void setMainWindow(QWidget *window);

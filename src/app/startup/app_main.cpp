@@ -33,6 +33,8 @@ QCoro::Task<void> appMain(QWidget *window)
 void startApplication(HostServices services)
 {
     Platform::setWindowManager(services.windowManager);
+    if (services.networkState)
+        Platform::setNetworkState(services.networkState);
     Platform::setMainWindow(services.mainWindow);
     // Started and not awaited: the task runs on in the event loop.
     appMain(services.mainWindow);

@@ -21,6 +21,7 @@ namespace cuewise {
 struct HostServices
 {
     std::shared_ptr<WindowManager> windowManager;
+    std::shared_ptr<NetworkState> networkState; // none: always reported as connected
     QWidget *mainWindow = nullptr;
     std::vector<std::string> arguments; // passed through, not read
 };
