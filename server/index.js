@@ -5,7 +5,14 @@
 
 const http = require('node:http');
 const { Server } = require('socket.io');
-const { checkMessage, checkJoin, checkMember, checkNotification } = require('./lib/validate');
+const {
+  MAX_MESSAGE_BYTES,
+  MAX_ROOMS_PER_SOCKET,
+  checkMessage,
+  checkJoin,
+  checkMember,
+  checkNotification,
+} = require('./lib/validate');
 
 const DEFAULTS = Object.freeze({
   port: 4000,
@@ -54,6 +61,18 @@ async function memberList(nsp, room) {
   return { room, members };
 }
 
+// Sockets in the rooms across the cluster; this server's own count when the cluster does not
+// answer.
+async function countReached(nsp, rooms) {
+  try {
+    return (await nsp.in(rooms).fetchSockets()).length;
+  } catch {
+    const ids = new Set();
+    for (const room of rooms) for (const id of nsp.adapter.rooms.get(room) || []) ids.add(id);
+    return ids.size;
+  }
+}
+
 function serveNamespace(io, name, log) {
   const nsp = io.of(`/${name}`);
   const ev = {
@@ -71,6 +90,12 @@ function serveNamespace(io, name, log) {
       const rooms = [...new Set(msg.rooms)];
       // Join data is kept per room, as a list so it serialises across servers.
       const joins = (socket.data.joins || []).filter((j) => !rooms.includes(j.room));
+      // A socket is in its own room too; the others are what a device joined.
+      const joined = new Set([...socket.rooms].filter((r) => r !== socket.id));
+      for (const room of rooms) joined.add(room);
+      if (joined.size > MAX_ROOMS_PER_SOCKET) {
+        return apiResponse(begin, { error: `a socket may be in at most ${MAX_ROOMS_PER_SOCKET} rooms` });
+      }
       for (const room of rooms) joins.push({ room, data: msg.data });
       socket.data.joins = joins;
       await socket.join(rooms);
@@ -93,10 +118,11 @@ function serveNamespace(io, name, log) {
     async [ev.notification](socket, msg, begin) {
       const error = checkNotification(msg, ownEvents);
       if (error) return apiResponse(begin, { error });
-      const reached = await nsp.in(msg.destinations).fetchSockets();
-      // A namespace-wide broadcast reaches the sender too, and each socket once.
+      // A namespace-wide broadcast reaches the sender too, and each socket once. It goes out
+      // first: counting the receivers may ask every server of a cluster, and a slow one must
+      // neither delay the relay nor hold back this socket's next request.
       nsp.to(msg.destinations).emit(msg.socketEvent, msg);
-      return apiResponse(begin, { total: reached.length });
+      return { later: countReached(nsp, msg.destinations).then((total) => apiResponse(begin, { total })) };
     },
   };
 
@@ -115,7 +141,15 @@ function serveNamespace(io, name, log) {
     } catch (e) {
       result = apiResponse(begin, { error: `internal error: ${e && e.message}` });
     }
-    // A handler may return [response, follow-up] when something must go out after the acknowledgement.
+    // A handler may return [response, follow-up] when something must go out after the
+    // acknowledgement, or { later } when the acknowledgement must not hold back the next request.
+    if (result && result.later) {
+      result.later.then(
+        (response) => ack && ack(response),
+        (e) => ack && ack(apiResponse(begin, { error: `internal error: ${e && e.message}` })),
+      );
+      return;
+    }
     let after = null;
     if (Array.isArray(result)) [result, after] = result;
     if (result.err) log(`error ${nsp.name} ${socket.id} ${event}: ${result.err.message}`);
@@ -185,7 +219,14 @@ async function createServer(options = {}) {
 
   const redis = options.redisUrl ? await createRedisAdapter(options.redisUrl, log) : null;
   const httpServer = http.createServer();
-  const ioOptions = redis ? { adapter: redis.adapter } : {};
+  const ioOptions = {
+    // Devices bring their own client; nothing is served but the socket.
+    serveClient: false,
+    // A message is refused above 64 KiB; a frame beyond that plus room for the packet framing
+    // (event name, acknowledgement id) closes the connection before it is buffered.
+    maxHttpBufferSize: MAX_MESSAGE_BYTES + 4096,
+  };
+  if (redis) ioOptions.adapter = redis.adapter;
   // Heartbeat in ms; socket.io's defaults (25000 / 20000) unless given. Tests shorten them.
   if (options.pingInterval !== undefined) ioOptions.pingInterval = options.pingInterval;
   if (options.pingTimeout !== undefined) ioOptions.pingTimeout = options.pingTimeout;

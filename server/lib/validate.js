@@ -6,6 +6,9 @@
 const MAX_MESSAGE_BYTES = 64 * 1024;
 // Real messages nest about five levels; a cap keeps recursive encoders safe.
 const MAX_DEPTH = 64;
+// What the server keeps per socket: a device joins one room with a few fields of data.
+const MAX_ROOMS_PER_SOCKET = 16;
+const MAX_JOIN_DATA_BYTES = 4 * 1024;
 
 // Names a Socket.IO peer treats as its own connection-state events; relaying
 // under them would fake a connection change on the devices.
@@ -87,11 +90,18 @@ function sourceList(value) {
 }
 
 function checkJoin(msg) {
-  return (
+  const error =
     roomList(msg.rooms, 'rooms') ||
     (isPlainObject(msg.data) ? null : '"data" must be a JSON object') ||
-    sourceList(msg.sources)
-  );
+    sourceList(msg.sources);
+  if (error) return error;
+  if (new Set(msg.rooms).size > MAX_ROOMS_PER_SOCKET) {
+    return `"rooms" holds more than ${MAX_ROOMS_PER_SOCKET} rooms`;
+  }
+  if (Buffer.byteLength(JSON.stringify(msg.data), 'utf8') > MAX_JOIN_DATA_BYTES) {
+    return `"data" exceeds ${MAX_JOIN_DATA_BYTES} bytes`;
+  }
+  return null;
 }
 
 function checkMember(msg) {
@@ -108,8 +118,14 @@ function checkNotification(msg, ownEvents) {
   if (!isText(msg.socketEvent) || msg.socketEvent === '') {
     return '"socketEvent" must be a non-empty text';
   }
-  if (RESERVED_EVENTS.has(msg.socketEvent) || ownEvents.has(msg.socketEvent)) {
-    return `"socketEvent" "${msg.socketEvent}" is a reserved name`
+  // Names of Object.prototype ("__proto__", "constructor", ...) would reach the listener
+  // tables of JavaScript peers as inherited properties.
+  if (
+    RESERVED_EVENTS.has(msg.socketEvent) ||
+    ownEvents.has(msg.socketEvent) ||
+    msg.socketEvent in Object.prototype
+  ) {
+    return `"socketEvent" "${msg.socketEvent.slice(0, 100)}" is a reserved name`;
   }
   const sourcesError = sourceList(msg.sources);
   if (sourcesError) return sourcesError;
@@ -122,6 +138,8 @@ function checkNotification(msg, ownEvents) {
 module.exports = {
   MAX_MESSAGE_BYTES,
   MAX_DEPTH,
+  MAX_ROOMS_PER_SOCKET,
+  MAX_JOIN_DATA_BYTES,
   RESERVED_EVENTS,
   checkMessage,
   checkJoin,
