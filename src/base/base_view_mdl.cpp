@@ -54,9 +54,11 @@ void BaseViewMdl::invokeOnNotifyFunctions()
     for (std::size_t i = 0; i < size; ++i) {
         if (onNotifyFunctions.size() != size)
             throw std::logic_error("Concurrent modification during iteration: onNotifyFunctions");
-        const auto &fn = onNotifyFunctions[i];
-        if (!fn)
+        if (!onNotifyFunctions[i])
             throw std::invalid_argument("onNotifyFunctions holds an empty entry");
+        // Called through a copy: a function that adds to the list would otherwise run on in
+        // storage the vector has just freed. The change itself is reported below.
+        const OnNotify fn = onNotifyFunctions[i];
         fn(*this);
     }
     if (onNotifyFunctions.size() != size)

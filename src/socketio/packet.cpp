@@ -1,5 +1,8 @@
 #include "socketio/packet.h"
 
+#include "base/json_depth.h"
+
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -11,8 +14,9 @@ namespace {
 constexpr std::uint64_t maxAckId = (std::uint64_t(1) << 53) - 1;
 
 // Names a client must never deliver as server events: they would fake its own state changes.
-constexpr std::array<std::string_view, 6> reservedEvents{
-    "connect", "connect_error", "disconnect", "disconnecting", "newListener", "removeListener"};
+constexpr std::array<std::string_view, 7> reservedEvents{
+    "connect", "connect_error", "disconnect",    "disconnecting",
+    "error",   "newListener",   "removeListener"};
 
 std::string dumpJson(const Json &value)
 {
@@ -20,34 +24,10 @@ std::string dumpJson(const Json &value)
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// The JSON parser is iterative, but later consumers (dump, listeners) recurse: refuse deep input
-// before parsing it.
-bool tooDeep(std::string_view text)
-{
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxJsonDepth)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 std::optional<Json> parseJson(std::string_view text)
 {
-    if (tooDeep(text))
+    // Later consumers (dump, listeners) recurse.
+    if (jsonNestsDeeper(text, maxJsonDepth))
         return std::nullopt;
     Json value = Json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded())
@@ -63,7 +43,9 @@ std::optional<int> positiveMs(const Json &object, const char *key)
     const auto value = it->get<std::int64_t>();
     if (value <= 0 || value > std::numeric_limits<int>::max())
         return std::nullopt;
-    return int(value);
+    // The two become one timer interval: kept where their sum fits and a dead connection is
+    // still noticed within minutes.
+    return int(std::clamp<std::int64_t>(value, minPingMs, maxPingMs));
 }
 
 std::optional<std::string> payloadError(const Packet &p)

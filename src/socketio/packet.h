@@ -47,7 +47,11 @@ struct EnginePacket
 Decoded<EnginePacket> decodeEnginePacket(std::string_view text);
 std::string encodeEnginePacket(const EnginePacket &packet);
 
-// The handshake the server sends in its open packet.
+// Range the server's pingInterval and pingTimeout are clamped to (ms).
+inline constexpr int minPingMs = 100;
+inline constexpr int maxPingMs = 10 * 60 * 1000;
+
+// The handshake the server sends in its open packet; ping settings clamped to the range above.
 struct OpenInfo
 {
     std::string sid;

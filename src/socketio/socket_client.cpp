@@ -187,6 +187,8 @@ private:
         dropSocket();
         state = State::Opening;
         ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        ws->setMaxAllowedIncomingMessageSize(maxIncomingMessageBytes);
+        ws->setMaxAllowedIncomingFrameSize(maxIncomingMessageBytes);
         QObject::connect(ws, &QWebSocket::textMessageReceived, this,
                          [this](const QString &text) { onText(text.toStdString()); });
         QObject::connect(ws, &QWebSocket::binaryMessageReceived, this, [](const QByteArray &b) {

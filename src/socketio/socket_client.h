@@ -17,6 +17,9 @@
 //   line): the server answers on the connection the request came in on, so no answer can arrive
 //   any more, and the event is not sent again since the server may already have acted on it.
 // - Binary packets and malformed frames from the server are dropped with a diagnostic log line.
+// - A message or frame larger than maxIncomingMessageBytes closes the connection (it is never
+//   buffered whole) and a new attempt follows, as for any lost connection.
+// - A server event named like a state event ("connect", "error", ...) is dropped.
 //
 // State events and their data:
 //   "connect"        the socket id (text), after every successful (re)connection
@@ -31,6 +34,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,6 +45,9 @@
 #include <nlohmann/json.hpp>
 
 namespace cuewise::sio {
+
+// Largest message or frame taken from the server; a venue server refuses anything over 64 KiB.
+inline constexpr std::uint64_t maxIncomingMessageBytes = 1024 * 1024;
 
 struct ClientOptions
 {

@@ -26,7 +26,29 @@ LoadingProgressWave::LoadingProgressWave(QWidget *parent, std::chrono::milliseco
         phase_ = v.toDouble();
         update();
     });
-    animation_->start();
+}
+
+bool LoadingProgressWave::isAnimating() const
+{
+    return animation_->state() == QAbstractAnimation::Running;
+}
+
+void LoadingProgressWave::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (animation_->state() == QAbstractAnimation::Paused)
+        animation_->resume();
+    else if (animation_->state() == QAbstractAnimation::Stopped)
+        animation_->start();
+}
+
+void LoadingProgressWave::hideEvent(QHideEvent *event)
+{
+    // Hidden (its page not shown, its window minimised or gone): nothing to draw, so nothing
+    // may wake the process.
+    QWidget::hideEvent(event);
+    if (animation_->state() == QAbstractAnimation::Running)
+        animation_->pause();
 }
 
 double LoadingProgressWave::barScale(int bar, double phase)

@@ -59,6 +59,23 @@ TEST(BaseViewMdl, OnNotifyFailuresReachTheCaller)
     }
 }
 
+TEST(BaseViewMdl, OnNotifyFunctionThatAddsAnotherKeepsItsOwnState)
+{
+    // The adding function reads its captures after the list has grown (and moved its storage).
+    // Two pointers: small enough to live inside the list's own storage.
+    BaseViewMdl vm;
+    std::string seen;
+    std::string *out = &seen;
+    const char *word = "still here";
+    vm.onNotifyFunctions.push_back([out, word](BaseViewMdl &self) {
+        for (int i = 0; i < 8; ++i)
+            self.onNotifyFunctions.push_back([](BaseViewMdl &) {});
+        *out = word;
+    });
+    EXPECT_THROW(vm.notifyListeners(), std::logic_error);
+    EXPECT_EQ(seen, "still here");
+}
+
 TEST(BaseViewMdl, NoSubscribersAndUnsubscribingWhileNotifying)
 {
     BaseViewMdl vm;

@@ -3,6 +3,8 @@
 #include "base/log.h"
 #include "form/model/ve_form_rule.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 using namespace cuewise;
@@ -124,6 +126,42 @@ TEST(VeFormRule, PatternsCountMatchesInLongTexts)
     auto spaces =
         itemRules("InputSingle", "text", R"([{"ruleType": "NoSpaces", "value": [0, 0]}])");
     EXPECT_FALSE(run(spaces, local + " " + local).empty());
+}
+
+TEST(VeFormRule, NoSpacesCountsExactlyEcmaScriptWhiteSpace)
+{
+    // Every character ECMAScript's \s matches, and the three the engine's own class gets wrong.
+    const char32_t spaces[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,
+                               0xA0,   0x1680, 0x2000, 0x2005, 0x200A, 0x2028,
+                               0x2029, 0x202F, 0x205F, 0x3000, 0xFEFF};
+    const char32_t others[] = {0x85, 0x180E, 0x200B, 0x1C, 'a'};
+    auto rules = itemRules("InputSingle", "text", R"([{"ruleType": "NoSpaces", "value": [0, 0]}])");
+    const auto text = [](char32_t c) {
+        return "a" + QString::fromUcs4(&c, 1).toStdString() + "b";
+    };
+    for (char32_t c : spaces)
+        EXPECT_FALSE(run(rules, text(c)).empty()) << std::hex << unsigned(c);
+    for (char32_t c : others)
+        EXPECT_TRUE(run(rules, text(c)).empty()) << std::hex << unsigned(c);
+}
+
+TEST(VeFormRule, PatternTheEngineGivesUpOnFailsTheRule)
+{
+    // Backtracking over "a.a.a…." before the address exhausts the engine's match limit; the one
+    // address after it must not be read as no address at all.
+    std::string dotted;
+    for (int i = 0; i < 25000; ++i)
+        dotted += "a.";
+    LogCapture capture;
+    const auto text = dotted + "@ x@y.com";
+    for (const char *value : {"[1, 1]", "[0, 5]", "[0]"}) {
+        auto email = itemRules("InputSingle", "text",
+                               std::string(R"([{"ruleType": "Email", "value": )") + value + "}]");
+        EXPECT_EQ(run(email, text).size(), 1u) << value;
+    }
+    EXPECT_TRUE(capture.contains("could not be matched"));
+    auto email = itemRules("InputSingle", "text", R"([{"ruleType": "Email", "value": [1, 1]}])");
+    EXPECT_TRUE(run(email, "a.a.a.@ x@y.com").empty());
 }
 
 TEST(VeFormRule, MinMaxClassDependsOnNodeAndInputType)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace cuewise::sio;
 
 namespace {
@@ -50,6 +52,20 @@ TEST(EnginePacketTest, OpenHandshakeNeedsSessionAndPingSettings)
     EXPECT_EQ(std::get<OpenInfo>(open).sid, "s1");
     EXPECT_EQ(std::get<OpenInfo>(open).pingInterval, 25000);
     EXPECT_EQ(std::get<OpenInfo>(open).pingTimeout, 20000);
+
+    // Values near 2^31 would overflow the dead-connection timer; tiny ones would drop every
+    // connection at once. Both are clamped.
+    const std::tuple<const char *, int, int> clamped[] = {
+        {R"({"sid":"s","pingInterval":2147483647,"pingTimeout":2147483647})", maxPingMs, maxPingMs},
+        {R"({"sid":"s","pingInterval":1,"pingTimeout":99})", minPingMs, minPingMs},
+        {R"({"sid":"s","pingInterval":600000,"pingTimeout":100})", 600000, 100},
+    };
+    for (const auto &[text, interval, timeout] : clamped) {
+        SCOPED_TRACE(text);
+        const auto info = std::get<OpenInfo>(decodeOpen(text));
+        EXPECT_EQ(info.pingInterval, interval);
+        EXPECT_EQ(info.pingTimeout, timeout);
+    }
 
     for (const char *bad : {
              "",
@@ -129,6 +145,7 @@ TEST(SocketPacketTest, RefusesMalformedBinaryAndMisshapenPackets)
         {R"(2{"e":1})", "EVENT payload must be a list starting with the event name"},
         {R"(2["connect","x"])", "EVENT uses the reserved name \"connect\""},
         {R"(2/ns,["disconnect"])", "EVENT uses the reserved name \"disconnect\""},
+        {R"(2/ns,["error",{"message":"fake"}])", "EVENT uses the reserved name \"error\""},
         {R"(3/ns,[])", "ACK without an id"},
         {R"(3/ns,1{})", "ACK payload must be a list"},
         {"3/ns,9007199254740992[]", "acknowledgement id out of range"},

@@ -240,6 +240,43 @@ TEST(SocketClientTest, DisconnectStopsReconnectingUntilConnectIsCalled)
     EXPECT_EQ(server.connections, 2);
 }
 
+TEST(SocketClientTest, ServerEventNamedErrorNeverReachesTheErrorListeners)
+{
+    ScriptedServer server;
+    Socket socket(server.url(), fastOptions());
+    std::unique_ptr<std::vector<std::string>> states(recordStates(socket));
+    ASSERT_TRUE(waitFor([&] { return socket.connected(); }));
+    bool marked = false;
+    socket.on("ns:mark", [&](const Json &) { marked = true; });
+    server.send(R"(42/ns,["error",{"message":"forged"}])");
+    server.send(R"(42/ns,["ns:mark"])");
+    ASSERT_TRUE(waitFor([&] { return marked; }));
+    EXPECT_EQ(*states, std::vector<std::string>{R"(connect "sock-1")"});
+}
+
+TEST(SocketClientTest, OversizeMessageDropsTheConnectionAndANewOneFollows)
+{
+    ScriptedServer server;
+    LogCapture capture;
+    Socket socket(server.url(), fastOptions());
+    std::unique_ptr<std::vector<std::string>> states(recordStates(socket));
+    std::vector<Json> updates;
+    socket.on("ns:update", [&](const Json &data) { updates.push_back(data); });
+    ASSERT_TRUE(waitFor([&] { return socket.connected(); }));
+
+    // An event and a ping, each beyond the limit: neither is delivered nor echoed.
+    const std::string blob(maxIncomingMessageBytes + 1, 'x');
+    server.send(R"(42/ns,["ns:update",")" + blob + R"("])");
+    ASSERT_TRUE(waitFor([&] { return server.connections == 2 && socket.connected(); }));
+    server.send("2" + blob);
+    ASSERT_TRUE(waitFor([&] { return server.connections == 3 && socket.connected(); }));
+    server.send(R"(42/ns,["ns:update",1])");
+    ASSERT_TRUE(waitFor([&] { return !updates.empty(); }));
+    EXPECT_EQ(updates, std::vector<Json>{1});
+    EXPECT_FALSE(server.received("3" + blob));
+    EXPECT_EQ(std::count(states->begin(), states->end(), R"(disconnect "transport close")"), 2);
+}
+
 TEST(SocketClientTest, ListenersAreKeptPerNameAndReported)
 {
     Socket socket(QUrl("http://127.0.0.1:1/ns"), [] {

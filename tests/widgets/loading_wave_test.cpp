@@ -37,3 +37,21 @@ TEST(LoadingProgressWave, KeepsCyclingWhileShown)
         return wraps >= 2;
     }));
 }
+
+TEST(LoadingProgressWave, AnimatesOnlyWhileVisible)
+{
+    QWidget page;
+    auto *wave = new LoadingProgressWave(&page, 40ms);
+    EXPECT_FALSE(wave->isAnimating()); // built but never shown
+    page.show();
+    EXPECT_TRUE(wave->isAnimating());
+    page.hide();
+    EXPECT_FALSE(wave->isAnimating());
+    const double phase = wave->phase();
+    QTest::qWait(100);
+    EXPECT_EQ(wave->phase(), phase);
+    page.show();
+    EXPECT_TRUE(wave->isAnimating());
+    wave->hide();
+    EXPECT_FALSE(wave->isAnimating());
+}

@@ -13,10 +13,11 @@ class AppConfig
 public:
     nlohmann::ordered_json map = nlohmann::ordered_json::object();
 
+    // A value stored as JSON null reads as absent, as a missing one does.
     std::optional<nlohmann::ordered_json> read(const std::string &key) const
     {
         const auto it = map.find(key);
-        if (it == map.end())
+        if (it == map.end() || it->is_null())
             return std::nullopt;
         return *it;
     }

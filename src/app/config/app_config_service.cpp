@@ -2,6 +2,7 @@
 
 #include "app/config/device_info_helper.h"
 #include "app/config/file_helper.h"
+#include "base/json_depth.h"
 #include "base/log.h"
 #include "base/service_registry.h"
 
@@ -52,6 +53,9 @@ void AppConfigService::loadStr(const std::optional<std::string> &text)
 {
     if (!text)
         return;
+    if (jsonNestsDeeper(*text, maxConfigDepth))
+        throw std::runtime_error("The configuration asset nests deeper than " +
+                                 std::to_string(maxConfigDepth) + " levels");
     const Json decoded = Json::parse(*text);
     if (!decoded.is_object())
         throw std::runtime_error("The configuration asset is not a JSON object");
@@ -93,6 +97,10 @@ QCoro::Task<void> AppConfigService::loadFromWeb(std::string url)
     if (code != 200)
         co_return;
     const QByteArray body = reply->readAll();
+    if (jsonNestsDeeper(std::string_view(body.constData(), std::size_t(body.size())),
+                        maxConfigDepth))
+        throw std::runtime_error("The downloaded configuration nests deeper than " +
+                                 std::to_string(maxConfigDepth) + " levels");
     const Json downloaded = Json::parse(body.begin(), body.end(), nullptr, false);
     if (downloaded.is_discarded() || !downloaded.is_object())
         throw std::runtime_error("The downloaded configuration is not a JSON object");

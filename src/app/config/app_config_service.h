@@ -19,6 +19,10 @@ class AppConfigService
 {
 public:
     using Json = nlohmann::ordered_json;
+    // Deepest nesting taken from the asset or a downloaded document: far beyond any real
+    // configuration (a form description nests about 130 levels at most), far below what the
+    // recursive copy and write of a value could not take.
+    static constexpr int maxConfigDepth = 512;
 
     explicit AppConfigService(std::shared_ptr<AppConfigDocStore> store = nullptr,
                               std::optional<std::string> assetText = std::nullopt);

@@ -6,12 +6,34 @@
 #include "base/log.h"
 
 #include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <cstdlib>
 
 namespace cuewise {
 
 namespace {
+// Ends the application with code 1. The start-up steps all finish before the host runs its event
+// loop, and an exit requested before the loop runs is lost: the request is queued so the loop
+// ends as soon as it starts. Should no loop be running when it comes due (events processed by
+// hand), the process ends there.
+void endWithFailure()
+{
+    if (QThread::currentThread()->loopLevel() > 0) {
+        QCoreApplication::exit(1);
+        return;
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        if (QThread::currentThread()->loopLevel() > 0)
+            QCoreApplication::exit(1);
+        else
+            std::exit(1);
+    });
+}
+
 QCoro::Task<void> appMain(QWidget *window)
 {
     try {
@@ -19,7 +41,7 @@ QCoro::Task<void> appMain(QWidget *window)
         co_await setupLocator();
     } catch (const std::exception &e) {
         consoleLine(std::string("start-up failed: ") + e.what());
-        QCoreApplication::exit(1);
+        endWithFailure();
         co_return;
     }
     if (!window)

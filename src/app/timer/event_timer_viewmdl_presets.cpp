@@ -88,6 +88,10 @@ void EventTimerViewMdl::setIsDelete(bool value)
 
 QCoro::Task<void> EventTimerViewMdl::addPresetButton()
 {
+    // A preset being entered or deleted is finished or cancelled first: starting again here
+    // would leave a half-collected list or the delete state behind.
+    if (isUpdate)
+        co_return;
     std::optional<nlohmann::ordered_json> configured;
     if (appConfigService)
         configured = appConfigService->read("limitPresetQty");
@@ -165,6 +169,7 @@ void EventTimerViewMdl::cancelButton()
 {
     isUpdate = false;
     isTotal = false;
+    isDelete = false;
     newDurations = {};
     newDurationCount = 0;
     clearAllNumberPicker();

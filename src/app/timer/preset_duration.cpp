@@ -5,8 +5,11 @@
 #include "repo/doc_store_client.h"
 #include "repo/preset_duration_query.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace cuewise {
 
@@ -22,6 +25,27 @@ Json optionalJson(const std::optional<V> &value)
 bool present(const Json &map, const char *key)
 {
     return map.contains(key) && !map[key].is_null();
+}
+
+// Whole seconds only: a fraction, a boolean or a number beyond int is refused, not converted.
+std::vector<int> wholeSeconds(const Json &list)
+{
+    if (!list.is_array())
+        throw std::invalid_argument("\"durations\" is not a list but " +
+                                    std::string(list.type_name()));
+    std::vector<int> out;
+    out.reserve(list.size());
+    for (const Json &e : list) {
+        const bool fits = e.is_number_unsigned()
+                              ? e.get<std::uint64_t>() <= std::uint64_t(INT_MAX)
+                              : e.is_number_integer() && e.get<std::int64_t>() >= INT_MIN &&
+                                    e.get<std::int64_t>() <= INT_MAX;
+        if (!fits)
+            throw std::invalid_argument("\"durations\" holds " + e.dump() +
+                                        ", not a whole number of seconds");
+        out.push_back(int(e.get<std::int64_t>()));
+    }
+    return out;
 }
 
 std::string minutesSeconds(int seconds)
@@ -51,8 +75,7 @@ void PresetDuration::fromJson(const Json &map)
     id = present(map, "id") ? std::optional(map["id"].get<std::string>()) : std::nullopt;
     active = present(map, "active") ? map["active"].get<bool>() : true;
     deleted = present(map, "deleted") ? std::optional(map["deleted"].get<bool>()) : std::nullopt;
-    durations =
-        present(map, "durations") ? map["durations"].get<std::vector<int>>() : std::vector<int>{};
+    durations = present(map, "durations") ? wholeSeconds(map["durations"]) : std::vector<int>{};
     RepoData::fromJson(map);
 }
 

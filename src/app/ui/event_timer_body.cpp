@@ -1,6 +1,7 @@
 #include "app/ui/event_timer_body.h"
 
 #include "app/config/app_config_service.h"
+#include "app/startup/platform_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/ui/connection_state.h"
 #include "app/ui/icons.h"
@@ -94,29 +95,65 @@ DigitsView::Column DigitsView::showNumber(EventTimerViewMdl &vm, int step, QWidg
     return c;
 }
 
-void DigitsView::refresh(const EventTimerViewMdl &vm, double h)
+void DigitsView::refresh(const EventTimerViewMdl &vm, double h, QSize space)
 {
     const QColor text = QColor::fromRgba(vm._resetCurrentTextColor());
-    const int numberSize = int(vm.getNumberSize());
-    const int signSize = int(0.24 * h);
     const bool controls = !vm.isShowPause() && vm.isConsole();
-    const int iconSize = std::max(12, int(0.07 * h));
 
     ui::setText(sign_, vm.clock.currentTime < 0 ? "-" : "");
-    for (QLabel *l : {sign_, colon_}) {
-        ui::setPixelSize(l, signSize);
+    for (QLabel *l : {sign_, colon_})
         ui::setRole(l, QPalette::WindowText, text);
-    }
     for (std::size_t i = 0; i < 4; ++i) {
         auto &c = columns_[i];
         ui::setText(c.digit, QString::number(vm.pickerDigits[i]));
-        ui::setPixelSize(c.digit, numberSize, 700);
         ui::setRole(c.digit, QPalette::WindowText, text);
-        for (QToolButton *b : {c.plus, c.minus}) {
+        for (QToolButton *b : {c.plus, c.minus})
             ui::setShown(b, controls);
-            if (b->iconSize() != QSize(iconSize, iconSize))
-                b->setIconSize(QSize(iconSize, iconSize));
-        }
+    }
+    // Measured again only when something that changes the room the digits take has changed:
+    // not on the ordinary tick.
+    Fit aim;
+    aim.number = int(vm.getNumberSize());
+    aim.sign = int(0.24 * h);
+    aim.icon = std::max(12, int(0.07 * h));
+    aim.space = space;
+    aim.controls = controls;
+    aim.minus = vm.clock.currentTime < 0;
+    aim.firstDigitLength = columns_[0].digit->text().size();
+    if (!(aim == fitted_))
+        fit(aim);
+}
+
+void DigitsView::apply(int number, int sign, int icon, int margin)
+{
+    for (QLabel *l : {sign_, colon_})
+        ui::setPixelSize(l, sign);
+    for (auto &c : columns_) {
+        QLayout *column = c.digit->parentWidget()->layout();
+        if (column->contentsMargins().left() != margin)
+            column->setContentsMargins(margin, 0, margin, 0);
+        ui::setPixelSize(c.digit, number, 700);
+        for (QToolButton *b : {c.plus, c.minus})
+            if (b->iconSize() != QSize(icon, icon))
+                b->setIconSize(QSize(icon, icon));
+    }
+}
+
+void DigitsView::fit(const Fit &aim)
+{
+    fitted_ = aim;
+    double scale = 1.0;
+    // Font metrics are close to linear in the pixel size: a few rounds settle it.
+    for (int round = 0; round < 8; ++round) {
+        apply(std::max(1, int(aim.number * scale)), std::max(1, int(aim.sign * scale)),
+              std::max(6, int(aim.icon * scale)), std::clamp(int(10 * scale), 1, 10));
+        layout()->invalidate();
+        const QSize need = layout()->sizeHint();
+        if (aim.space.isEmpty() ||
+            (need.width() <= aim.space.width() && need.height() <= aim.space.height()))
+            return;
+        scale *= std::min({0.97, double(aim.space.width()) / need.width(),
+                           double(aim.space.height()) / need.height()});
     }
 }
 
@@ -162,6 +199,7 @@ void SetupPage::refresh(const EventTimerViewMdl &vm)
 
 EventTimerHandlerBody::EventTimerHandlerBody(EventTimerViewMdl &vm, QWidget *parent)
     : QWidget(parent)
+    , vm_(vm)
 {
     setObjectName("timerBody");
     auto *layout = new QVBoxLayout(this);
@@ -182,6 +220,9 @@ EventTimerHandlerBody::EventTimerHandlerBody(EventTimerViewMdl &vm, QWidget *par
     scroll_->setObjectName("digitsScroll");
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
+    // The digits are fitted to the space instead: a scroll bar would cover them.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setAlignment(Qt::AlignCenter);
     scroll_->viewport()->setAutoFillBackground(false);
     digits_ = new DigitsView(vm, scroll_);
@@ -218,7 +259,14 @@ void EventTimerHandlerBody::refresh(const EventTimerViewMdl &vm, double h)
     }
     // Preset entry and the clock both show the digits.
     stack_->setCurrentWidget(scroll_);
-    digits_->refresh(vm, h);
+    digits_->refresh(vm, h, size());
+}
+
+void EventTimerHandlerBody::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (stack_->currentWidget() == scroll_)
+        digits_->refresh(vm_, SizeHelper::getScreenHeight(this), size());
 }
 
 } // namespace cuewise

@@ -26,9 +26,26 @@ class DigitsView : public QWidget
 {
 public:
     DigitsView(EventTimerViewMdl &vm, QWidget *parent = nullptr);
-    void refresh(const EventTimerViewMdl &vm, double screenHeight);
+    // `space` is what the digits may cover; the sizes the screen height asks for are the aim,
+    // shrunk where the sign, four digits, colon and controls would not fit in it.
+    void refresh(const EventTimerViewMdl &vm, double screenHeight, QSize space);
 
 private:
+    // Font sizes and icon size as last applied, and what they were fitted for.
+    struct Fit
+    {
+        int number = 0;
+        int sign = 0;
+        int icon = 0;
+        QSize space;
+        bool controls = false;
+        bool minus = false;
+        qsizetype firstDigitLength = 0;
+        bool operator==(const Fit &) const = default;
+    };
+    void apply(int number, int sign, int icon, int margin);
+    void fit(const Fit &aim);
+
     struct Column
     {
         QToolButton *plus;
@@ -43,6 +60,7 @@ private:
     QLabel *sign_;
     QLabel *colon_;
     std::array<Column, 4> columns_;
+    Fit fitted_;
 };
 
 // The set-up page's place; the wizard fills it in a later version.
@@ -64,7 +82,12 @@ public:
     EventTimerHandlerBody(EventTimerViewMdl &vm, QWidget *parent = nullptr);
     void refresh(const EventTimerViewMdl &vm, double screenHeight);
 
+protected:
+    // The digits are fitted to the body's own size, known here only once the layout gave it.
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    const EventTimerViewMdl &vm_;
     QStackedWidget *stack_;
     SetupPage *setup_;
     QLabel *deleteText_;

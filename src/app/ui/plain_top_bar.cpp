@@ -44,6 +44,11 @@ QString PlainTopBar::title(const EventTimerViewMdl &vm)
 
 void PlainTopBar::refresh(const EventTimerViewMdl &vm)
 {
+    // The speaker's bar has no title: in a window of 200 × 100 every line belongs to the digits.
+    const bool speaker = vm.timerView == TimerView::speakerView;
+    ui::setShown(this, !speaker);
+    if (speaker)
+        return;
     ui::setShown(title_, !vm.isShowEventId);
     ui::setText(title_, title(vm));
     ui::setShown(presets_, vm.isConsole() && !vm.isShowEventId);

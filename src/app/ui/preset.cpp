@@ -36,6 +36,9 @@ PresetRow::PresetRow(EventTimerViewMdl &vm, int index, QWidget *parent)
     delete_->setStyleSheet("QToolButton { color: #E91E63; font-size: 20px; border: none; }");
     row->addWidget(delete_);
     QObject::connect(delete_, &QToolButton::clicked, this, [this] {
+        // Entry and deletion never mix: while either runs, "×" does nothing.
+        if (vm_.isUpdate || std::size_t(index_) >= vm_.presets.size())
+            return;
         const auto preset = vm_.presets.at(std::size_t(index_));
         vm_.setIsUpdate(true);
         vm_.isDelete = true;
@@ -47,6 +50,7 @@ PresetRow::PresetRow(EventTimerViewMdl &vm, int index, QWidget *parent)
 void PresetRow::refresh(const EventTimerViewMdl &vm)
 {
     ui::setText(text_, QString::fromStdString(vm.presets.at(std::size_t(index_)).transToString()));
+    delete_->setEnabled(!vm.isUpdate);
     const bool selected = vm.selectedIndex == index_;
     ui::setRole(this, QPalette::Window,
                 selected ? QColor::fromRgba(0xFFFFFF00) : QColor(Qt::white));
@@ -116,6 +120,7 @@ Preset::Preset(EventTimerViewMdl &vm, QWidget *parent)
 void Preset::refresh(const EventTimerViewMdl &vm)
 {
     ui::setShown(add_, vm.isPresetsOpen);
+    add_->setEnabled(!vm.isUpdate);
     ui::setText(title_, QString("Preset(%1)").arg(vm.presets.size()));
 
     std::vector<std::pair<std::string, std::string>> now;

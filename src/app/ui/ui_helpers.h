@@ -30,7 +30,10 @@ inline void setPixelSize(QWidget *w, int pixels, int weight = -1)
 
 inline void setRole(QWidget *w, QPalette::ColorRole role, const QColor &colour)
 {
-    if (w->palette().color(role) == colour)
+    // An equal colour that is only inherited is not enough: the parent's next change would
+    // reach this widget (white text on a white panel once the screen turns red).
+    const QPalette &now = w->palette();
+    if (now.color(role) == colour && now.isBrushSet(QPalette::Active, role))
         return;
     QPalette pal = w->palette();
     pal.setColor(role, colour);

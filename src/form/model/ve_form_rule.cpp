@@ -52,17 +52,14 @@ std::string decodeHexEscapes(const std::string &text)
     return out;
 }
 
-const QRegularExpression &compiled(const std::string &pattern, bool unicodeSpaces)
+const QRegularExpression &compiled(const std::string &pattern)
 {
     // A handful of fixed patterns: compile each once.
     static std::vector<std::pair<std::string, std::unique_ptr<QRegularExpression>>> cache;
     for (const auto &[p, re] : cache)
         if (p == pattern)
             return *re;
-    QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption;
-    if (unicodeSpaces)
-        options |= QRegularExpression::UseUnicodePropertiesOption;
-    auto re = std::make_unique<QRegularExpression>(QString::fromStdString(pattern), options);
+    auto re = std::make_unique<QRegularExpression>(QString::fromStdString(pattern));
     re->optimize();
     cache.emplace_back(pattern, std::move(re));
     return *cache.back().second;
@@ -202,16 +199,42 @@ std::int64_t VeFormRuleValueMinMax::dataConversion(const std::optional<std::stri
     return parseWholeNumber(*text).value_or(0);
 }
 
-std::int64_t VeFormRuleReg::dataConversion(const std::optional<std::string> &text) const
+std::optional<std::int64_t> VeFormRuleReg::matchCount(const std::optional<std::string> &text) const
 {
-    const auto &re = compiled(reg(), dynamic_cast<const VeFormRuleNoSpaces *>(this) != nullptr);
+    const auto &re = compiled(enginePattern());
+    const QString subject = QString::fromStdString(text.value_or(""));
     std::int64_t count = 0;
-    auto it = re.globalMatch(QString::fromStdString(text.value_or("")));
-    while (it.hasNext()) {
-        it.next();
+    qsizetype offset = 0;
+    // By hand rather than globalMatch(), which ends silently when the engine gives up: a match
+    // that is neither found nor valid is that case.
+    while (offset <= subject.size()) {
+        const QRegularExpressionMatch m = re.match(subject, offset);
+        if (!m.hasMatch()) {
+            if (!m.isValid())
+                return std::nullopt;
+            break;
+        }
         ++count;
+        offset = m.capturedEnd() > m.capturedStart() ? m.capturedEnd() : m.capturedEnd() + 1;
     }
     return count;
+}
+
+std::int64_t VeFormRuleReg::dataConversion(const std::optional<std::string> &text) const
+{
+    return matchCount(text).value_or(0);
+}
+
+VeFormRuleValidatorResponse VeFormRuleReg::validator(VeFormRuleValidatorResponse response,
+                                                     const std::optional<std::string> &text) const
+{
+    const auto count = matchCount(text);
+    if (!count) {
+        log("Class Name:" + className() + " the pattern could not be matched against a text of " +
+            std::to_string(text ? text->size() : 0) + " bytes");
+        return addErr(response);
+    }
+    return process(response, *count);
 }
 
 std::string VeFormRuleReg::toString() const
@@ -244,6 +267,12 @@ std::string VeFormRuleRegSpecialLetter::reg() const
 std::string VeFormRuleNoSpaces::reg() const
 {
     return R"([\s])";
+}
+
+std::string VeFormRuleNoSpaces::enginePattern() const
+{
+    return "[\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}"
+           "\\x{205F}\\x{3000}\\x{FEFF}]";
 }
 
 std::string VeFormRuleRegEmail::reg() const

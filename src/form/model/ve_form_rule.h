@@ -122,13 +122,23 @@ public:
     std::string className() const override { return "VeFormRuleValueMinMax"; }
 };
 
-// Counts the non-overlapping matches of a pattern.
+// Counts the non-overlapping matches of a pattern. When the match engine gives up on a text (a
+// pattern that backtracks too much), the rule fails: an unknown count is never read as zero.
 class VeFormRuleReg : public VeFormItemRuleMinMax
 {
 public:
     virtual std::string reg() const = 0;
+    VeFormRuleValidatorResponse validator(VeFormRuleValidatorResponse response,
+                                          const std::optional<std::string> &text) const override;
+    // The count, 0 when the engine gave up (validator() treats that case as a failure).
     std::int64_t dataConversion(const std::optional<std::string> &text) const override;
+    // The count, or nothing when the engine gave up.
+    std::optional<std::int64_t> matchCount(const std::optional<std::string> &text) const;
     std::string toString() const override;
+
+protected:
+    // The pattern as the engine runs it, where ECMAScript and the engine differ; reg() by default.
+    virtual std::string enginePattern() const { return reg(); }
 };
 
 class VeFormRuleRegCapitalLetter : public VeFormRuleReg
@@ -171,6 +181,11 @@ class VeFormRuleNoSpaces : public VeFormRuleReg
 public:
     std::string reg() const override;
     std::string className() const override { return "VeFormRuleNoSpaces"; }
+
+protected:
+    // ECMAScript's white space, spelled out: the engine's own \s differs in U+0085, U+180E and
+    // U+FEFF.
+    std::string enginePattern() const override;
 };
 
 class VeFormItemRulePassword : public VeFormItemRule

@@ -156,6 +156,34 @@ TEST_F(ConfigTest, ValuesOfTheWrongTypeFailTheirReaders)
     EXPECT_EQ(memoryOnly.deviceUUID(), "d");
 }
 
+TEST_F(ConfigTest, NullValuesCountAsAbsent)
+{
+    Json withNulls = Json::parse(asset);
+    withNulls["socketUrl"] = nullptr;
+    withNulls["_deviceUUID"] = nullptr;
+    withNulls["limitPresetQty"] = nullptr;
+    start(withNulls.dump());
+    EXPECT_EQ(service->socketUrl(), AppConfigService::builtInSocketUrl());
+    EXPECT_FALSE(service->deviceUUID().empty());
+    EXPECT_EQ(service->read("limitPresetQty"), std::nullopt);
+}
+
+TEST_F(ConfigTest, DeeplyNestedDocumentsAreRefusedBeforeParsing)
+{
+    const std::string deep =
+        R"({"socketUrl":"x","deep":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    EXPECT_THROW(waitForTask(setupAppConfigWith(docs, deep)), std::runtime_error);
+    locator().reset();
+    start();
+    const Json before = service->appConfigMap();
+    // Deep but legal: a form description nests far less than the limit.
+    std::string nested = "1";
+    for (int i = 0; i < 200; ++i)
+        nested = "[" + nested + "]";
+    EXPECT_NO_THROW(service->loadStr(R"({"nested":)" + nested + "}"));
+    service->config.map = before;
+}
+
 // Answers every request with one canned HTTP response.
 class Responder
 {
@@ -211,6 +239,21 @@ TEST_F(ConfigTest, LoadFromWebMergesOnlyAnOkObject)
             EXPECT_NO_THROW(waitForTask(service->loadFromWeb(responder.url()))) << c.status;
         EXPECT_EQ(responder.requests, 1);
         EXPECT_EQ(service->appConfigMap(), before) << c.status << " " << c.body.toStdString();
+    }
+
+    {
+        Responder deep(200, QByteArray(R"({"deep":)") + QByteArray(100000, '[') +
+                                QByteArray(100000, ']') + "}");
+        EXPECT_THROW(waitForTask(service->loadFromWeb(deep.url())), std::runtime_error);
+        EXPECT_EQ(service->appConfigMap(), before);
+    }
+    {
+        // An event document may clear the socket URL; the next start puts the default back.
+        Responder cleared(200, R"({"socketUrl":null})");
+        waitForTask(service->loadFromWeb(cleared.url()));
+        EXPECT_EQ(service->socketUrl(), std::nullopt);
+        start();
+        EXPECT_EQ(service->socketUrl(), AppConfigService::builtInSocketUrl());
     }
 
     Responder ok(200,

@@ -103,6 +103,10 @@ TEST(UpdateDataTest, RefusesMembersOfTheWrongType)
         R"({"payload": [1]})",
         R"({"presets": {"id": "1"}})",
         R"({"presets": [1]})",
+        R"({"presets": [{"durations": [1.5, true, 300]}]})", // never converted to [1, 1, 300]
+        R"({"presets": [{"durations": [1e12]}]})",
+        R"({"presets": [{"durations": [300, 4294967296]}]})",
+        R"({"presets": [{"durations": [300, 60.0]}]})",
         R"({"presenter": [300, "600"]})",
         R"(null)",
     };

@@ -4,6 +4,8 @@
 #include "support/timer_fixture.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -56,4 +58,30 @@ TEST_F(StartupTest, ScreenHeightFollowsTheWindow)
     EXPECT_DOUBLE_EQ(SizeHelper::getScreenHeight(child), 300.0);
     window.resize(340, 200);
     EXPECT_DOUBLE_EQ(SizeHelper::getScreenHeight(child), 200.0);
+}
+
+TEST(StartupExit, FailingStepEndsTheProgramWithCodeOne)
+{
+    // A documents directory below a plain file cannot be created.
+    QTemporaryDir dir;
+    QFile plain(dir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CUEWISE_DOCUMENTS_DIR", dir.filePath("plain/documents"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    host.setProcessEnvironment(env);
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    host.start(CUEWISE_HOST_BINARY, {});
+    ASSERT_TRUE(host.waitForStarted(10000));
+    const bool ended = host.waitForFinished(30000);
+    if (!ended) {
+        host.kill();
+        host.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << "the program kept running after a failed start-up";
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 1);
+    EXPECT_TRUE(host.readAll().contains("start-up failed")) << "no start-up failure reported";
 }
