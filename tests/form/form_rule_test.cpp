@@ -137,7 +137,7 @@ TEST(VeFormRule, NoSpacesCountsExactlyEcmaScriptWhiteSpace)
     const char32_t others[] = {0x85, 0x180E, 0x200B, 0x1C, 'a'};
     auto rules = itemRules("InputSingle", "text", R"([{"ruleType": "NoSpaces", "value": [0, 0]}])");
     const auto text = [](char32_t c) {
-        return "a" + QString::fromUcs4(&c, 1).toStdString() + "b";
+        return "a" + QString(QChar(char16_t(c))).toStdString() + "b";
     };
     for (char32_t c : spaces)
         EXPECT_FALSE(run(rules, text(c)).empty()) << std::hex << unsigned(c);

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
 
 namespace cuewise {
 
@@ -31,8 +30,8 @@ bool present(const Json &map, const char *key)
 std::vector<int> wholeSeconds(const Json &list)
 {
     if (!list.is_array())
-        throw std::invalid_argument("\"durations\" is not a list but " +
-                                    std::string(list.type_name()));
+        throw Json::type_error::create(
+            302, "\"durations\" is not a list but " + std::string(list.type_name()), &list);
     std::vector<int> out;
     out.reserve(list.size());
     for (const Json &e : list) {
@@ -41,8 +40,8 @@ std::vector<int> wholeSeconds(const Json &list)
                               : e.is_number_integer() && e.get<std::int64_t>() >= INT_MIN &&
                                     e.get<std::int64_t>() <= INT_MAX;
         if (!fits)
-            throw std::invalid_argument("\"durations\" holds " + e.dump() +
-                                        ", not a whole number of seconds");
+            throw Json::type_error::create(
+                302, "\"durations\" holds " + e.dump() + ", not a whole number of seconds", &e);
         out.push_back(int(e.get<std::int64_t>()));
     }
     return out;

@@ -139,16 +139,39 @@ void DigitsView::apply(int number, int sign, int icon, int margin)
     }
 }
 
+QSize DigitsView::needed(int margin) const
+{
+    // Added up from the parts' own size hints: the layouts' cached hints lag a font change.
+    int width = 0;
+    int height = 0;
+    for (QLabel *l : {sign_, colon_}) {
+        const QSize hint = l->sizeHint();
+        width += l->text().isEmpty() ? 0 : hint.width();
+        height = std::max(height, hint.height());
+    }
+    for (const auto &c : columns_) {
+        QSize column = c.digit->sizeHint();
+        for (QToolButton *b : {c.plus, c.minus})
+            if (!b->isHidden()) {
+                column.setWidth(std::max(column.width(), b->sizeHint().width()));
+                column.rheight() += b->sizeHint().height();
+            }
+        width += column.width() + 2 * margin;
+        height = std::max(height, column.height());
+    }
+    return {width, height};
+}
+
 void DigitsView::fit(const Fit &aim)
 {
     fitted_ = aim;
     double scale = 1.0;
     // Font metrics are close to linear in the pixel size: a few rounds settle it.
     for (int round = 0; round < 8; ++round) {
+        const int margin = std::clamp(int(10 * scale), 1, 10);
         apply(std::max(1, int(aim.number * scale)), std::max(1, int(aim.sign * scale)),
-              std::max(6, int(aim.icon * scale)), std::clamp(int(10 * scale), 1, 10));
-        layout()->invalidate();
-        const QSize need = layout()->sizeHint();
+              std::max(6, int(aim.icon * scale)), margin);
+        const QSize need = needed(margin);
         if (aim.space.isEmpty() ||
             (need.width() <= aim.space.width() && need.height() <= aim.space.height()))
             return;

@@ -45,6 +45,8 @@ private:
     };
     void apply(int number, int sign, int icon, int margin);
     void fit(const Fit &aim);
+    // Room the sign, digits, colon and shown controls take at their present sizes.
+    QSize needed(int margin) const;
 
     struct Column
     {

@@ -41,7 +41,9 @@ TEST(PresetDurationRecord, ToJsonKeyOrderAndReadDefaults)
     for (const auto &c : cases)
         EXPECT_EQ(PresetDuration::createFromJson(Json::parse(c.stored)).toJson().dump(),
                   c.readBack);
-    for (const char *wrong : {R"({"id":5})", R"({"active":"yes"})", R"({"durations":[1,"2"]})"})
+    for (const char *wrong : {R"({"id":5})", R"({"active":"yes"})", R"({"durations":[1,"2"]})",
+                              R"({"durations":[1.5,true,300]})", R"({"durations":[1e12]})",
+                              R"({"durations":[false]})", R"({"durations":300})"})
         EXPECT_THROW(PresetDuration::createFromJson(Json::parse(wrong)), nlohmann::json::type_error)
             << wrong;
 }

@@ -117,5 +117,36 @@ int main(int argc, char **argv)
         vm.timerView = TimerView::speakerView;
         vm.updateVeTimer(state(272, 60, true));
     });
+    // The hard cases: the panel beside running digits, on red and in a flash; 100 minutes; the
+    // smallest windows.
+    const auto withPanel = [](EventTimerViewMdl &vm) {
+        vm.presetRepo->saveOne(PresetDuration({300, 60}, "1700000000000"));
+        vm.presets = vm.presetRepo->fetchAll();
+        vm.changPresetsOpen();
+    };
+    shot("panel_running_red", console, [&](EventTimerViewMdl &vm) {
+        withPanel(vm);
+        vm.updateVeTimer(state(-754, 60, true));
+    });
+    shot("panel_flash_on_red", console, [&](EventTimerViewMdl &vm) {
+        withPanel(vm);
+        vm.updateVeTimer(state(-754, 60, true));
+        vm.currentColor = 0xFFFFFFFF; // the 200 ms white phase of a blink
+        vm.notifyListeners();
+    });
+    shot("panel_hundred_minutes", console, [&](EventTimerViewMdl &vm) {
+        withPanel(vm);
+        vm.updateVeTimer(state(6000, 60, false));
+    });
+    shot("display_overrun", QSize(340, 200), [](EventTimerViewMdl &vm) {
+        vm.role = "Display";
+        vm.timerView = TimerView::dispalyView;
+        vm.updateVeTimer(state(-5999, 60, true));
+    });
+    shot("speaker_hundred_minutes", QSize(200, 100), [](EventTimerViewMdl &vm) {
+        vm.role = "Display";
+        vm.timerView = TimerView::speakerView;
+        vm.updateVeTimer(state(6000, 60, true));
+    });
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <map>
+#include <tuple>
 
 using namespace cuewise;
 using namespace std::chrono_literals;
@@ -183,19 +184,13 @@ TEST_F(ScreenFit, EveryTextIsReadableOnTheThreeColoursAndTheFlash)
         {"yellow", opaque(colorOf(HeaderColor::yellow))},
         {"red", opaque(colorOf(HeaderColor::red))},
         {"flash", 0xFFFFFFFF}};
-    const std::pair<const char *, std::function<void()>> modes[] = {{"clock",
-                                                                     [] {
-                                                                     }},
-                                                                    {"entry",
-                                                                     [&] {
-                                                                         click("presetAdd");
-                                                                     }},
-                                                                    {"delete", [&] {
-                                                                         click("cancelButton");
-                                                                         click("presetDelete1");
-                                                                     }}};
-    for (const auto &[mode, enter] : modes) {
-        enter();
+    for (const char *mode : {"clock", "entry", "delete"}) {
+        if (std::string(mode) == "entry") {
+            click("presetAdd");
+        } else if (std::string(mode) == "delete") {
+            vm().cancelButton();
+            click("presetDelete1");
+        }
         for (const auto &[name, colour] : colours) {
             // What a tick or a flash leaves behind: the colour alone decides the text colours.
             vm().currentColor = colour;
@@ -210,59 +205,69 @@ TEST_F(ScreenFit, DigitsFitTheirSpaceAtEveryWindowSize)
     storePresets({{300, 60}});
     open();
     vm().clock.period = 1000s; // running, but no tick during the test
-    struct Variant
-    {
-        const char *name;
-        std::function<void()> setUp;
+    // Each role down to its smallest window (a console's is 500 × 300, a display's 340 × 200,
+    // the speaker view's 200 × 100) and up to a large one.
+    const std::vector<QSize> console{{500, 300}, {800, 480}, {1280, 720}};
+    const std::vector<QSize> display{{340, 200}, {500, 300}, {1280, 720}};
+    const std::vector<QSize> speaker{{200, 100}, {340, 200}, {1280, 720}};
+    enum Kind {
+        stopped,
+        running,
+        hundred,
+        hundredRunning,
+        overrun,
+        entry,
+        displayView,
+        speakerView
     };
-    const Variant variants[] = {
-        {"stopped",
-         [&] {
-             setState(754, false);
-         }},
-        {"running, panel open",
-         [&] {
-             if (!vm().isPresetsOpen)
-                 vm().changPresetsOpen();
-             setState(754, true);
-         }},
-        {"100:00 stopped, panel open",
-         [&] {
-             setState(6000, false);
-         }},
-        {"100:00 running, panel open",
-         [&] {
-             setState(6000, true);
-         }},
-        {"-99:59 running, panel open",
-         [&] {
-             setState(-5999, true);
-         }},
-        {"preset entry, panel open",
-         [&] {
-             setState(0, false);
-             waitForTask(vm().addPresetButton());
-             vm().updateTime(5999);
-         }},
-        {"display",
-         [&] {
-             vm().cancelButton();
-             vm().changPresetsOpen();
-             vm().role = "Display";
-             vm().timerView = TimerView::dispalyView;
-             setState(-5999, true);
-         }},
-        {"speaker",
-         [&] {
-             vm().timerView = TimerView::speakerView;
-             setState(6000, true);
-         }},
+    const std::tuple<Kind, const char *, const std::vector<QSize> *> variants[] = {
+        {stopped, "stopped", &console},
+        {running, "running, panel open", &console},
+        {hundred, "100:00 stopped, panel open", &console},
+        {hundredRunning, "100:00 running, panel open", &console},
+        {overrun, "-99:59 running, panel open", &console},
+        {entry, "preset entry, panel open", &console},
+        {displayView, "display", &display},
+        {speakerView, "speaker", &speaker},
     };
-    for (const auto &v : variants) {
-        v.setUp();
-        for (QSize size : {QSize(500, 300), QSize(340, 200), QSize(200, 100), QSize(1280, 720)}) {
+    for (const auto &[kind, name, sizes] : variants) {
+        switch (kind) {
+        case stopped:
+            setState(754, false);
+            break;
+        case running:
+            vm().changPresetsOpen();
+            setState(754, true);
+            break;
+        case hundred:
+            setState(6000, false);
+            break;
+        case hundredRunning:
+            setState(6000, true);
+            break;
+        case overrun:
+            setState(-5999, true);
+            break;
+        case entry:
+            setState(0, false);
+            waitForTask(vm().addPresetButton());
+            vm().updateTime(5999);
+            break;
+        case displayView:
+            vm().cancelButton();
+            vm().changPresetsOpen();
+            vm().role = "Display";
+            vm().timerView = TimerView::dispalyView;
+            setState(-5999, true);
+            break;
+        case speakerView:
+            vm().timerView = TimerView::speakerView;
+            setState(6000, true);
+            break;
+        }
+        for (QSize size : *sizes) {
             root->resize(size);
-            expectDigitsFit(std::string(v.name) + " at " + std::to_string(size.width()) + "x" +
+            expectDigitsFit(std::string(name) + " at " + std::to_string(size.width()) + "x" +
                             std::to_string(size.height()));
         }
     }
