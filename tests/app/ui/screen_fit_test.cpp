@@ -203,6 +203,7 @@ TEST_F(ScreenFit, EveryTextIsReadableOnTheThreeColoursAndTheFlash)
 TEST_F(ScreenFit, DigitsFitTheirSpaceAtEveryWindowSize)
 {
     storePresets({{300, 60}});
+    setLimit(5);
     open();
     vm().clock.period = 1000s; // running, but no tick during the test
     // Each role down to its smallest window (a console's is 500 × 300, a display's 340 × 200,
@@ -293,7 +294,8 @@ TEST_F(ScreenFit, EntryAndDeletionNeverMix)
     settle();
     EXPECT_FALSE(vm().isDelete);
     EXPECT_TRUE(shown("totalFooter"));
-    click("cancelButton");
+    QTest::mouseClick(find("totalFooter")->findChild<QWidget *>("cancelButton"), Qt::LeftButton);
+    settle();
     EXPECT_TRUE(shown("defaultFooter"));
     click("presetAdd");
     EXPECT_TRUE(shown("totalFooter"));
@@ -307,10 +309,11 @@ TEST_F(ScreenFit, EntryAndDeletionNeverMix)
     QTest::mouseClick(find("presetAdd"), Qt::LeftButton);
     settle();
     EXPECT_TRUE(shown("reminderFooter"));
+    const int reminder = vm().pickerValue() + 10;
     click("plus10");
     click("saveButton");
     ASSERT_TRUE(QTest::qWaitFor([&] { return vm().presets.size() == 2; }));
-    EXPECT_EQ(vm().presets.back().durations, (std::vector<int>{60, 10}));
+    EXPECT_EQ(vm().presets.back().durations, (std::vector<int>{60, reminder}));
 
     // Nor does "+" during a delete confirmation; "No" ends it.
     click("presetDelete0");
