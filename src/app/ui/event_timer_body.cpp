@@ -17,6 +17,20 @@
 
 namespace cuewise {
 
+namespace {
+// The texts of single digits are made once and shared: a tick then makes no new text.
+QString digitText(int digit)
+{
+    static const std::array<QString, 10> texts = [] {
+        std::array<QString, 10> t;
+        for (int i = 0; i < 10; ++i)
+            t[std::size_t(i)] = QString::number(i);
+        return t;
+    }();
+    return digit >= 0 && digit < 10 ? texts[std::size_t(digit)] : QString::number(digit);
+}
+} // namespace
+
 EventTimerHandlerHeader::EventTimerHandlerHeader(QWidget *parent)
     : QWidget(parent)
 {
@@ -105,7 +119,7 @@ void DigitsView::refresh(const EventTimerViewMdl &vm, double h, QSize space)
         ui::setRole(l, QPalette::WindowText, text);
     for (std::size_t i = 0; i < 4; ++i) {
         auto &c = columns_[i];
-        ui::setText(c.digit, QString::number(vm.pickerDigits[i]));
+        ui::setText(c.digit, digitText(vm.pickerDigits[i]));
         ui::setRole(c.digit, QPalette::WindowText, text);
         for (QToolButton *b : {c.plus, c.minus})
             ui::setShown(b, controls);

@@ -50,8 +50,16 @@ void PlainTopBar::refresh(const EventTimerViewMdl &vm)
     if (speaker)
         return;
     ui::setShown(title_, !vm.isShowEventId);
-    ui::setText(title_, title(vm));
     ui::setShown(presets_, vm.isConsole() && !vm.isShowEventId);
+    const bool same = shown_.isUpdate == vm.isUpdate && shown_.isTotal == vm.isTotal &&
+                      shown_.isDelete == vm.isDelete &&
+                      shown_.presetCount == vm.presetDurationCount() &&
+                      shown_.version == vm.appVersion && shown_.build == vm.buildNumber;
+    if (same)
+        return;
+    shown_ = {vm.isUpdate,   vm.isTotal,    vm.isDelete, vm.presetDurationCount(),
+              vm.appVersion, vm.buildNumber};
+    ui::setText(title_, title(vm));
     presets_->setText(QString("(%1)").arg(vm.presetDurationCount()));
 }
 

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <string>
+
 class QLabel;
 class QToolButton;
 
@@ -23,6 +25,14 @@ public:
 private:
     QLabel *title_;
     QToolButton *presets_;
+    // What the texts were last made from: a clock tick changes none of it, so it makes no text.
+    struct Shown
+    {
+        bool isUpdate = false, isTotal = false, isDelete = false;
+        int presetCount = -1;
+        std::string version, build;
+        bool operator==(const Shown &) const = default;
+    } shown_;
 };
 
 } // namespace cuewise
