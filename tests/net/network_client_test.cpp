@@ -89,7 +89,7 @@ TEST_F(NetworkClientTest, BodiesAreJsonOnlyWhenDeclaredSo)
     server.on("/empty", {204, {}});
     NetworkClient client;
     EXPECT_EQ(waitForTask(client.request(server.url("/text"))).data, Json(R"({"a":1})"));
-    EXPECT_EQ(waitForTask(client.request(server.url("/charset"))).data, Json{{"a", 1}});
+    EXPECT_EQ(waitForTask(client.request(server.url("/charset"))).data, (Json{{"a", 1}}));
     // Undecodable or too deeply nested JSON stays text; the envelope reader then refuses it.
     const NetResponse broken = waitForTask(client.request(server.url("/broken")));
     EXPECT_TRUE(broken.data.is_string());
@@ -108,7 +108,7 @@ TEST_F(NetworkClientTest, FollowedRedirectsAreReported)
     server.on("/b", {200, R"({"ok":true})"});
     NetworkClient client;
     const NetResponse response = waitForTask(client.request(server.url("/a")));
-    EXPECT_EQ(response.data, Json{{"ok", true}});
+    EXPECT_EQ(response.data, (Json{{"ok", true}}));
     EXPECT_TRUE(response.isRedirect);
     EXPECT_EQ(response.redirects, std::vector<std::string>{server.url("/b")});
 }
@@ -203,7 +203,7 @@ TEST_F(NetworkClientTest, RefusedConnectionAndBadAddressesAreConnectionErrors)
         closedPort = probe.serverPort();
     }
     NetworkClient client;
-    for (const std::string url : {"http://127.0.0.1:" + std::to_string(closedPort) + "/a",
+    for (const std::string &url : {"http://127.0.0.1:" + std::to_string(closedPort) + "/a",
                                   std::string("not a url"), std::string("file:///etc/passwd"),
                                   std::string("")}) {
         try {

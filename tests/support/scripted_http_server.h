@@ -25,6 +25,13 @@ class ScriptedHttpServer
 public:
     struct Reply
     {
+        Reply(int status = 200, QByteArray body = {},
+              QByteArray contentType = "application/json")
+            : status(status)
+            , body(std::move(body))
+            , contentType(std::move(contentType))
+        {}
+
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json";
@@ -97,7 +104,7 @@ private:
     void answer(QTcpSocket *socket, const QByteArray &path)
     {
         const auto it = m_replies.find(path);
-        const Reply reply = it != m_replies.end() ? it->second : Reply{404, {}, {}, {}};
+        const Reply reply = it != m_replies.end() ? it->second : Reply(404, {}, {});
         if (reply.stall)
             return;
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " " +
