@@ -23,7 +23,8 @@ Json Session::toJson() const
     json["remarks"] = remarks;
     json["venueId"] = textOrNull(venue.venueId);
     json["venue"] = textOrNull(venue.name);
-    for (const auto &[key, value] : RepoData::toJson().items())
+    const Json base = RepoData::toJson();
+    for (const auto &[key, value] : base.items())
         json[key] = value;
     return json;
 }
