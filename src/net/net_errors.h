@@ -39,7 +39,8 @@ public:
         unknown,
     };
 
-    NetError(Kind kind, const std::string &message, std::shared_ptr<const NetResponse> response = {});
+    NetError(Kind kind, const std::string &message,
+             std::shared_ptr<const NetResponse> response = {});
 
     Kind kind;
     std::shared_ptr<const NetResponse> response; // set for bad responses

@@ -158,8 +158,8 @@ QCoro::Task<NetResponse> NetworkClient::request(std::string url,
 
     QNetworkRequest request(address);
     // Qt has one time-out for "no progress": it covers connecting, sending and receiving.
-    request.setTransferTimeout(clampMs(
-        std::min({options.connectTimeout, options.sendTimeout, options.receiveTimeout})));
+    request.setTransferTimeout(
+        clampMs(std::min({options.connectTimeout, options.sendTimeout, options.receiveTimeout})));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setRawHeader("Accept", "application/json");
@@ -192,9 +192,9 @@ QCoro::Task<NetResponse> NetworkClient::request(std::string url,
         // Qt ends a transfer that made no progress within its time-out as cancelled; nothing
         // else cancels a request here.
         if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
-            throw NetError(NetError::Kind::timeout,
-                           "Timeout: no progress within " +
-                               std::to_string(request.transferTimeout()) + " ms");
+            throw NetError(NetError::Kind::timeout, "Timeout: no progress within " +
+                                                        std::to_string(request.transferTimeout()) +
+                                                        " ms");
         throw NetError(NetError::Kind::connectionError,
                        "Connection error: " + reply->errorString().toStdString());
     }

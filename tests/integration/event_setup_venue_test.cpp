@@ -81,8 +81,8 @@ protected:
 TEST_F(EventSetupVenueTest, EventIdLeadsToTheSortedRoomsOfTheExampleEvent)
 {
     auto vm = std::make_shared<EventTimerViewMdl>();
-    const auto [status, idDoc] = waitForTask(fetchEventIdDocument(
-        config->read("urlPrefix")->get<std::string>() + "DEMO2026" + ".json"));
+    const auto [status, idDoc] = waitForTask(
+        fetchEventIdDocument(config->read("urlPrefix")->get<std::string>() + "DEMO2026" + ".json"));
     ASSERT_EQ(status, 200);
     const std::string configUrl = idDoc.at("url").get<std::string>();
     EXPECT_EQ(configUrl, base() + "/events/DEMO2026/config");
@@ -120,16 +120,17 @@ TEST_F(EventSetupVenueTest, EventIdLeadsToTheSortedRoomsOfTheExampleEvent)
         offered.push_back(option.key);
     EXPECT_EQ(offered, rooms);
 
-    waitForTask(vm->updateForm(Json{{"timerForm", {{"deviceName", "Breakout 1"}, {"role", "Display"}}}}));
+    waitForTask(
+        vm->updateForm(Json{{"timerForm", {{"deviceName", "Breakout 1"}, {"role", "Display"}}}}));
     EXPECT_EQ(config->read("deviceName"), Json("Breakout 1"));
 }
 
 TEST_F(EventSetupVenueTest, UnknownEventAndUnreachableServerEndInTheirMessages)
 {
-    const auto [status, body] =
-        waitForTask(fetchEventIdDocument(config->read("urlPrefix")->get<std::string>() + "NOPE.json"));
+    const auto [status, body] = waitForTask(
+        fetchEventIdDocument(config->read("urlPrefix")->get<std::string>() + "NOPE.json"));
     EXPECT_EQ(status, 404);
-    EXPECT_EQ(body, Json{{"message", "Unknown Event ID \"NOPE\""}});
+    EXPECT_EQ(body, (Json{{"message", "Unknown Event ID \"NOPE\""}}));
 
     auto vm = std::make_shared<EventTimerViewMdl>();
     vm->isLoading = true;
@@ -144,8 +145,8 @@ TEST_F(EventSetupVenueTest, UnknownEventAndUnreachableServerEndInTheirMessages)
     std::vector<QString> toasts;
     for (const QLabel *label : toastHost.findChildren<QLabel *>("toastMessage"))
         toasts.push_back(label->text());
-    EXPECT_EQ(toasts, (std::vector<QString>{"get new config fail, please check network",
-                                            "network error"}));
+    EXPECT_EQ(toasts,
+              (std::vector<QString>{"get new config fail, please check network", "network error"}));
 }
 
 } // namespace

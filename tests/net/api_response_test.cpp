@@ -32,12 +32,15 @@ TEST(ApiResponseTest, RecordsTotalAndDefaults)
     };
     const Case cases[] = {
         {R"({})", {}, 0},
-        {R"({"data":null,"total":null,"isNew":null,"message":null,"version":null,"err":null})", {}, 0},
+        {R"({"data":null,"total":null,"isNew":null,"message":null,"version":null,"err":null})",
+         {},
+         0},
         {R"({"data":[null,{"name":"b"},null,{"name":"a"}],"total":2})", {"b", "a"}, 2},
         // "total" is what the server says, not a count.
         {R"({"total":7,"data":[{"name":"x"}],"isNew":true,"message":"ok","version":"1",
             "err":{"hasError":false,"message":""}})",
-         {"x"}, 7},
+         {"x"},
+         7},
     };
     for (const Case &c : cases) {
         const ApiResponse<std::string> envelope = read(c.body);

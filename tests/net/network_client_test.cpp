@@ -61,8 +61,8 @@ TEST_F(NetworkClientTest, AnsweredRequestCarriesEverything)
     server.on("/presenter", {200, R"({"data":[{"id":"p"}],"total":1})"});
     NetworkClient client;
     // Parameters are encoded, added to the address's own query, and never reinterpreted.
-    const NetResponse response = waitForTask(client.request(
-        server.url("/presenter?x=1"), {{"eventShortCode", "C&D =1"}, {"b", "ä"}}));
+    const NetResponse response = waitForTask(
+        client.request(server.url("/presenter?x=1"), {{"eventShortCode", "C&D =1"}, {"b", "ä"}}));
     ASSERT_EQ(server.requests.size(), 1u);
     EXPECT_EQ(server.requests[0], "/presenter?x=1&b=%C3%A4&eventShortCode=C%26D%20%3D1");
     EXPECT_EQ(response.statusCode, 200);
@@ -71,7 +71,8 @@ TEST_F(NetworkClientTest, AnsweredRequestCarriesEverything)
     EXPECT_FALSE(response.isRedirect);
     EXPECT_TRUE(response.redirects.empty());
     EXPECT_EQ(response.requestOptions.method, "GET");
-    EXPECT_EQ(response.requestOptions.url, server.url("/presenter?x=1&b=%C3%A4&eventShortCode=C%26D%20%3D1"));
+    EXPECT_EQ(response.requestOptions.url,
+              server.url("/presenter?x=1&b=%C3%A4&eventShortCode=C%26D%20%3D1"));
     EXPECT_EQ(response.requestOptions.queryParameters.at("eventShortCode"), "C&D =1");
     EXPECT_EQ(response.requestOptions.receiveTimeout, 10s);
     bool hasType = false;
@@ -125,7 +126,8 @@ TEST_F(NetworkClientTest, BadResponsesUseTheServersMessageInOrder)
         std::string message; // empty: the client's own bad-response text
     };
     const Case cases[] = {
-        {"/message", 404, R"({"message":"Event not found"})", "application/json", "Event not found"},
+        {"/message", 404, R"({"message":"Event not found"})", "application/json",
+         "Event not found"},
         {"/errors", 404, R"({"errors":{"message":"inner"}})", "application/json", "inner"},
         {"/null-message", 404, R"({"message":null,"errors":{"message":"inner"}})",
          "application/json", "inner"},
@@ -203,9 +205,9 @@ TEST_F(NetworkClientTest, RefusedConnectionAndBadAddressesAreConnectionErrors)
         closedPort = probe.serverPort();
     }
     NetworkClient client;
-    for (const std::string &url : {"http://127.0.0.1:" + std::to_string(closedPort) + "/a",
-                                  std::string("not a url"), std::string("file:///etc/passwd"),
-                                  std::string("")}) {
+    for (const std::string &url :
+         {"http://127.0.0.1:" + std::to_string(closedPort) + "/a", std::string("not a url"),
+          std::string("file:///etc/passwd"), std::string("")}) {
         try {
             waitForTask(client.request(url));
             ADD_FAILURE() << url << " did not fail";

@@ -25,8 +25,7 @@ class ScriptedHttpServer
 public:
     struct Reply
     {
-        Reply(int status = 200, QByteArray body = {},
-              QByteArray contentType = "application/json")
+        Reply(int status = 200, QByteArray body = {}, QByteArray contentType = "application/json")
             : status(status)
             , body(std::move(body))
             , contentType(std::move(contentType))
@@ -35,9 +34,9 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json";
-        QByteArray location;       // sent as Location when set (redirects)
-        bool stall = false;        // never answer
-        bool stallInBody = false;  // answer the headers and half the body, then nothing
+        QByteArray location;      // sent as Location when set (redirects)
+        bool stall = false;       // never answer
+        bool stallInBody = false; // answer the headers and half the body, then nothing
 
         static Reply stalled()
         {
@@ -65,14 +64,22 @@ public:
     static QByteArray reason(int status)
     {
         switch (status) {
-        case 200: return "OK";
-        case 204: return "No Content";
-        case 302: return "Found";
-        case 400: return "Bad Request";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 500: return "Internal Server Error";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 302:
+            return "Found";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
         }
     }
 
@@ -95,8 +102,8 @@ private:
                 const QList<QByteArray> parts = line.split(' ');
                 const QByteArray target = parts.size() > 1 ? parts[1] : QByteArray();
                 requests.push_back(target);
-                answer(socket, target.left(target.indexOf('?') < 0 ? target.size()
-                                                                   : target.indexOf('?')));
+                answer(socket,
+                       target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?')));
             });
         }
     }
@@ -107,8 +114,8 @@ private:
         const Reply reply = it != m_replies.end() ? it->second : Reply(404, {}, {});
         if (reply.stall)
             return;
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " " +
-                         reason(reply.status) + "\r\n";
+        QByteArray out =
+            "HTTP/1.1 " + QByteArray::number(reply.status) + " " + reason(reply.status) + "\r\n";
         if (!reply.contentType.isEmpty() && !reply.body.isEmpty())
             out += "Content-Type: " + reply.contentType + "\r\n";
         if (!reply.location.isEmpty())

@@ -26,8 +26,8 @@ Session DeviceNameHelper::instanceBuilder(const Json &json)
     return session;
 }
 
-QCoro::Task<std::optional<Json>> DeviceNameHelper::findAllDeviceNameFromCloud(
-    std::string presenterUrl)
+QCoro::Task<std::optional<Json>>
+DeviceNameHelper::findAllDeviceNameFromCloud(std::string presenterUrl)
 {
     const EventPresenter presenter =
         co_await EventPresenterHelper::fetchOneEventPresenterFromApi(presenterUrl);

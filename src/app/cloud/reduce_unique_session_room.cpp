@@ -7,8 +7,8 @@
 
 namespace cuewise {
 
-std::vector<SessionVenue> ReduceUniqueSessionRoom::reduceUniqueVenues(
-    const std::vector<Session> &sessions)
+std::vector<SessionVenue>
+ReduceUniqueSessionRoom::reduceUniqueVenues(const std::vector<Session> &sessions)
 {
     std::vector<SessionVenue> venues;
     std::unordered_set<SessionVenue> seen;

@@ -4,6 +4,7 @@
 #include "app/cloud/device_name_helper.h"
 #include "app/cloud/event_presenter_helper.h"
 #include "app/config/app_config_service.h"
+#include "app/startup/locator.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "base/log.h"
 #include "base/service_registry.h"
@@ -69,8 +70,7 @@ protected:
     }
     void serveSessions(const char *data)
     {
-        server.on("/sessions",
-                  {200, QByteArray(R"({"total":99,"data":)") + data + "}"});
+        server.on("/sessions", {200, QByteArray(R"({"total":99,"data":)") + data + "}"});
     }
 
     std::vector<QString> toasts() const
@@ -248,17 +248,35 @@ TEST_F(CloudTest, GetDeviceNamesFailuresToastNetworkError)
         std::function<void()> arrange;
     };
     const Case cases[] = {
-        {"no network", [this] { network->kinds = {ConnectionKind::none}; }},
-        {"total 2", [this] { servePresenter(presenter(), 2); }},
-        {"server message", [this] { server.on("/presenter", {404, R"({"message":"gone"})"}); }},
-        {"500 without body", [this] { server.on("/presenter", {500, {}}); }},
+        {"no network",
+         [this] {
+             network->kinds = {ConnectionKind::none};
+         }},
+        {"total 2",
+         [this] {
+             servePresenter(presenter(), 2);
+         }},
+        {"server message",
+         [this] {
+             server.on("/presenter", {404, R"({"message":"gone"})"});
+         }},
+        {"500 without body",
+         [this] {
+             server.on("/presenter", {500, {}});
+         }},
         {"no session",
          [this] {
              servePresenter(presenter());
              server.on("/sessions", {204, {}});
          }},
-        {"presenterUrl not text", [this] { config->write("presenterUrl", 5); }},
-        {"empty presenterUrl", [this] { config->write("presenterUrl", ""); }},
+        {"presenterUrl not text",
+         [this] {
+             config->write("presenterUrl", 5);
+         }},
+        {"empty presenterUrl",
+         [this] {
+             config->write("presenterUrl", "");
+         }},
     };
     for (const Case &c : cases) {
         network->kinds = {ConnectionKind::ethernet};
@@ -341,6 +359,19 @@ TEST_F(CloudTest, UpdateFormOptionsPutsTheNamesIntoACopy)
     }
     config->appConfigMap().erase("form");
     EXPECT_ANY_THROW(vm->updateFormOptions());
+}
+
+// Start-up registers an empty presenter and the shared client with its ten-second time-outs.
+TEST(CloudStartupTest, StartupRegistersAnEmptyPresenterAndTheSharedClient)
+{
+    locator().reset();
+    ASSERT_NO_THROW(waitForTask(setupLocator()));
+    const auto presenter = locator().get<EventPresenter>();
+    EXPECT_EQ(presenter->toJson(), EventPresenter().toJson());
+    EXPECT_TRUE(presenter->remarks.empty());
+    EXPECT_EQ(locator().get<NetworkClient>(), locator().get<NetworkClient>());
+    EXPECT_EQ(locator().get<NetworkClient>()->options.receiveTimeout, NetworkClient::timeout);
+    locator().reset();
 }
 
 } // namespace

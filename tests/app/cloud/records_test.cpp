@@ -54,11 +54,10 @@ TEST(EventPresenterTest, WrongTypesThrowAndChangeNothing)
     EventPresenter presenter;
     presenter.fromJson(Json::parse(R"({"id":"p","eventShortCode":"C"})"));
     const Json before = presenter.toJson();
-    for (const char *bad : {R"({"id":5})", R"({"active":"yes"})", R"({"created":1.5})",
-                            R"({"created":"2026-01-01"})", R"({"endpoint":"http://s"})",
-                            R"({"endpoint":{"sessionUrl":1}})", R"({"remarks":{}})",
-                            R"({"remarks":[{"value":1}]})", R"({"id":"q","tenantCode":false})",
-                            R"([])"}) {
+    for (const char *bad :
+         {R"({"id":5})", R"({"active":"yes"})", R"({"created":1.5})", R"({"created":"2026-01-01"})",
+          R"({"endpoint":"http://s"})", R"({"endpoint":{"sessionUrl":1}})", R"({"remarks":{}})",
+          R"({"remarks":[{"value":1}]})", R"({"id":"q","tenantCode":false})", R"([])"}) {
         EXPECT_ANY_THROW(presenter.fromJson(Json::parse(bad))) << bad;
         EXPECT_EQ(presenter.toJson(), before) << bad;
     }
@@ -89,8 +88,8 @@ TEST(SessionTest, ReadsIdFallbackRemarksAndVenue)
     EXPECT_TRUE(session.remarks.empty());
     EXPECT_FALSE(session.venue.venueId);
 
-    for (const char *bad : {R"({"remarks":[1]})", R"({"venue":{"name":"x"}})",
-                            R"({"venueId":3})", R"({"_id":7})", R"({"dirty":"no"})"})
+    for (const char *bad : {R"({"remarks":[1]})", R"({"venue":{"name":"x"}})", R"({"venueId":3})",
+                            R"({"_id":7})", R"({"dirty":"no"})"})
         EXPECT_ANY_THROW(Session().fromJson(Json::parse(bad))) << bad;
 }
 
@@ -152,9 +151,7 @@ TEST(ReduceUniqueSessionRoomTest, DistinctNamedVenuesSortedByName)
         {"an empty name does not hide a later named session of its venue",
          Json::parse(R"([{"venueId":"1","venue":""},{"venueId":"1","venue":"Named"}])"),
          {"Named"}},
-        {"venues without id are one venue",
-         Json::parse(R"([{"venue":"Q"},{"venue":"P"}])"),
-         {"Q"}},
+        {"venues without id are one venue", Json::parse(R"([{"venue":"Q"},{"venue":"P"}])"), {"Q"}},
         // Character codes one by one: a prefix first, upper case before lower case, and UTF-16
         // order (a character beyond U+FFFF sorts before U+FFFD, unlike in UTF-8 bytes).
         {"code unit order",
