@@ -139,7 +139,7 @@ QCoro::Task<NetResponse> NetworkClient::request(std::string url,
     if (!co_await ConnectivityHelper::hasConnectivity())
         throw ExceptionNoInternet();
 
-    QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    QUrl address(QString::fromStdString(url));
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || (scheme != "http" && scheme != "https") || address.host().isEmpty())
         throw NetError(NetError::Kind::connectionError, "Invalid URL: " + url);
