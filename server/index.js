@@ -13,6 +13,7 @@ const {
   checkMember,
   checkNotification,
 } = require('./lib/validate');
+const { createEventRoutes } = require('./lib/events');
 
 const DEFAULTS = Object.freeze({
   port: 4000,
@@ -218,9 +219,10 @@ async function createServer(options = {}) {
   const log = (line) => sink(String(line).replace(/[\x00-\x1f\x7f]/g, '?'));
 
   const redis = options.redisUrl ? await createRedisAdapter(options.redisUrl, log) : null;
-  const httpServer = http.createServer();
+  // Plain HTTP requests get the event documents (lib/events.js); Socket.IO takes its own path.
+  const httpServer = http.createServer(createEventRoutes({ eventsDir: options.eventsDir, namespaces, log }));
   const ioOptions = {
-    // Devices bring their own client; nothing is served but the socket.
+    // Devices bring their own client; nothing is served but the socket and the event documents.
     serveClient: false,
     // A message is refused above 64 KiB; a frame beyond that plus room for the packet framing
     // (event name, acknowledgement id) closes the connection before it is buffered.
@@ -293,6 +295,7 @@ function optionsFromEnv(env) {
     pingTimeout: ms('PING_TIMEOUT'),
     namespaces: env.NAMESPACES ? parseNamespaces(env.NAMESPACES) : DEFAULTS.namespaces,
     redisUrl: env.REDIS_URL || undefined,
+    eventsDir: env.EVENTS_DIR || undefined,
   };
 }
 
