@@ -6,8 +6,13 @@ function(cuewise_add_test)
     if(NOT T_LABELS)
         set(T_LABELS unit)
     endif()
-    add_executable(${T_NAME} ${T_SOURCES})
+    add_executable(${T_NAME} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+    # The same settings as below, taken by the binary itself when started outside ctest.
+    target_compile_definitions(${T_NAME} PRIVATE
+        CUEWISE_TEST_DOCUMENTS_DIR="${CMAKE_BINARY_DIR}/test-docs/${T_NAME}"
+        CUEWISE_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        CUEWISE_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
     if(NOT ";${T_LIBS};" MATCHES ";cuewise_test_main;")
         target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
     endif()
@@ -18,11 +23,13 @@ function(cuewise_add_test)
         TIMEOUT 300)
 endfunction()
 
-# Adds every listed sub-directory that exists, so libraries can arrive one at a time.
+# Adds every listed sub-directory. A listed directory without a CMakeLists.txt fails the
+# configuration: skipping it would build a program without one of its libraries or tests.
 function(cuewise_add_existing_subdirectories)
     foreach(dir ${ARGN})
-        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-            add_subdirectory(${dir})
+        if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+            message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir} is listed but has no CMakeLists.txt")
         endif()
+        add_subdirectory(${dir})
     endforeach()
 endfunction()

@@ -331,7 +331,9 @@ TEST_F(CloudTest, UpdateFormStoresTheChoice)
     waitForTask(vm->updateForm(Json::parse(R"({"timerForm":{}})")));
     EXPECT_FALSE(vm->deviceName);
     EXPECT_TRUE(vm->isConsole());
-    EXPECT_EQ(config->read("deviceName"), Json(nullptr));
+    // Stored as null, which reads as absent.
+    EXPECT_TRUE(config->appConfigMap()["deviceName"].is_null());
+    EXPECT_EQ(config->read("deviceName"), std::nullopt);
 
     for (const char *bad : {R"({})", R"({"timerForm":[]})", R"({"timerForm":{"role":1}})"})
         EXPECT_ANY_THROW(waitForTask(vm->updateForm(Json::parse(bad)))) << bad;
