@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace cuewise;
 using namespace cuewise::test;
 
@@ -56,13 +58,15 @@ void clickRow(QListWidget *list, int row)
 
 TEST(FormChoiceViews, SingleDropDownStartsWithTheDefaultKeyAndReportsItsValue)
 {
-    ShownForm f(choice("InputSingle", "select", std::string(kOptions) + R"(,"defaultValue":"Hall B")"));
+    ShownForm f(
+        choice("InputSingle", "select", std::string(kOptions) + R"(,"defaultValue":"Hall B")"));
     EXPECT_EQ(f.find<QLineEdit>("dropDown")->text(), "Hall B");
     EXPECT_EQ(f.form.getResult(), j(R"({"c":"b"})"));
 
     // A default that names no key is ignored.
     LogCapture logs;
-    ShownForm none(choice("InputSingle", "select", std::string(kOptions) + R"(,"defaultValue":"b")"));
+    ShownForm none(
+        choice("InputSingle", "select", std::string(kOptions) + R"(,"defaultValue":"b")"));
     EXPECT_EQ(none.form.getResult(), j("{}"));
     EXPECT_TRUE(logs.contains("VeFormSingleDropDown.setDefaultValue") ||
                 std::any_of(logs.entries.begin(), logs.entries.end(), [](const LogEntry &e) {
@@ -103,8 +107,8 @@ TEST(FormChoiceViews, SearchFiltersByKeyOrTextFormIgnoringCase)
 
 TEST(FormChoiceViews, DisabledDropDownOptionIsListedButCannotBeChosen)
 {
-    ShownForm f(choice("InputSingle", "select", std::string(kOptions) +
-                                                    R"(,"rules":[{"ruleType":"Required"}])"));
+    ShownForm f(choice("InputSingle", "select",
+                       std::string(kOptions) + R"(,"rules":[{"ruleType":"Required"}])"));
     VeDropDownPopup *popup = openPopup(f);
     ASSERT_NE(popup, nullptr);
     ASSERT_EQ(popup->list()->count(), 3);
@@ -114,7 +118,7 @@ TEST(FormChoiceViews, DisabledDropDownOptionIsListedButCannotBeChosen)
 
     // By keyboard: type, Enter takes the first choosable match and closes.
     popup->search()->clear();
-    QTest::keyClicks(popup->search(), "b");
+    QTest::keyClicks(popup->search(), "hall b");
     QTest::keyClick(popup->search(), Qt::Key_Return);
     EXPECT_FALSE(popup->isVisible());
     EXPECT_EQ(f.find<QLineEdit>("dropDown")->text(), "Hall B");
@@ -123,8 +127,9 @@ TEST(FormChoiceViews, DisabledDropDownOptionIsListedButCannotBeChosen)
 
 TEST(FormChoiceViews, MultipleDropDownTogglesChoicesInOptionOrder)
 {
-    ShownForm f(choice("InputMultiple", "select", std::string(kOptions) +
-                                                      R"(,"rules":[{"ruleType":"MinMax","value":[1,2]}])"));
+    ShownForm f(
+        choice("InputMultiple", "select",
+               std::string(kOptions) + R"(,"rules":[{"ruleType":"MinMax","value":[1,2]}])"));
     VeDropDownPopup *popup = openPopup(f);
     ASSERT_NE(popup, nullptr);
     clickRow(popup->list(), 1);
@@ -139,7 +144,8 @@ TEST(FormChoiceViews, MultipleDropDownTogglesChoicesInOptionOrder)
 
 TEST(FormChoiceViews, ButtonGroupsHonourTheCapAndSingleChoiceClearsOnSecondTap)
 {
-    ShownForm capped(choice("InputMultiple", "multipleButtons", R"("rules":[{"ruleType":"MinMax","value":[0,2]}],
+    ShownForm capped(
+        choice("InputMultiple", "multipleButtons", R"("rules":[{"ruleType":"MinMax","value":[0,2]}],
         "options":[{"key":"Mon","value":1},{"key":"Tue","value":2},{"key":"Wed","value":3}])"));
     click(byAccessibleName(capped.view.get(), "Mon"));
     click(byAccessibleName(capped.view.get(), "Tue"));
@@ -150,8 +156,9 @@ TEST(FormChoiceViews, ButtonGroupsHonourTheCapAndSingleChoiceClearsOnSecondTap)
     click(byAccessibleName(capped.view.get(), "Wed"));
     EXPECT_EQ(capped.form.getResult(), j(R"({"c":[2,3]})"));
 
-    ShownForm single(choice("InputSingle", "singleButton",
-                            R"("options":[{"key":"Console","value":"C"},{"key":"Display","value":"D"}])"));
+    ShownForm single(
+        choice("InputSingle", "singleButton",
+               R"("options":[{"key":"Console","value":"C"},{"key":"Display","value":"D"}])"));
     auto *console = byAccessibleName<QPushButton>(single.view.get(), "Console");
     click(console);
     EXPECT_EQ(single.form.getResult(), j(R"({"c":"C"})"));
@@ -196,10 +203,12 @@ TEST(FormChoiceViews, RadioKeepsOneChoiceAndDisabledMarksStayIndeterminate)
 TEST(FormChoiceViews, OptionsQueryShowsLoadingThenAppendsTheOptionsOnce)
 {
     ScriptedHttpResponder server;
-    server.script({200, R"([{"key":"Room 1","value":1},{"key":"Room 2","value":2,"disabled":true}])", true});
+    server.script(
+        {200, R"([{"key":"Room 1","value":1},{"key":"Room 2","value":2,"disabled":true}])", true});
     const std::string desc =
-        choice("InputSingle", "select", R"("decorators":[{"decoratorType":"OptionsQuery","value":{"url":")" +
-                                            server.url().toStdString() + R"("}}])");
+        choice("InputSingle", "select",
+               R"("decorators":[{"decoratorType":"OptionsQuery","value":{"url":")" +
+                   server.url().toStdString() + R"("}}])");
     VeForm form;
     form.create(j(desc));
     auto first = std::make_unique<VeFormView>(form);
@@ -282,8 +291,9 @@ TEST(FormChoiceViews, OptionsQueryLeavesButtonGroupsAloneAndRefusesOtherSchemes)
     EXPECT_NE(byAccessibleName(buttons.view.get(), "A"), nullptr);
 
     // A description cannot read local files into a form.
-    ShownForm file(choice("InputSingle", "select",
-                          R"("decorators":[{"decoratorType":"OptionsQuery","value":{"url":"file:///etc/hostname"}}])"));
+    ShownForm file(choice(
+        "InputSingle", "select",
+        R"("decorators":[{"decoratorType":"OptionsQuery","value":{"url":"file:///etc/hostname"}}])"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return file.find<QLabel>("netErr") != nullptr; }, 5000));
     EXPECT_TRUE(std::dynamic_pointer_cast<VeFormItemSelect>(file.root())->options.empty());
 }

@@ -1,6 +1,6 @@
 // The gallery with the device form of the configuration asset, filled by keyboard alone.
-#include "form_gallery.h"
 #include "form/views/ve_form_view.h"
+#include "form_gallery.h"
 #include "form_views_support.h"
 
 #include <QFile>
@@ -18,7 +18,9 @@ TEST(FormGallery, DeviceFormFilledByKeyboardAloneGivesTheResult)
     ASSERT_TRUE(FormGallery::fillOptions(description, "deviceName", {"Hall A", "Hall B"}));
     FormGallery gallery(description);
     std::vector<std::string> printed;
-    gallery.print = [&](const std::string &text) { printed.push_back(text); };
+    gallery.print = [&](const std::string &text) {
+        printed.push_back(text);
+    };
     gallery.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
     QTest::qWait(20);
@@ -27,7 +29,8 @@ TEST(FormGallery, DeviceFormFilledByKeyboardAloneGivesTheResult)
     gallery.view()->focusChain().first()->setFocus();
     key(Qt::Key_Return);
     ASSERT_EQ(printed.size(), 1u);
-    EXPECT_EQ(printed[0], "errors:\n  deviceName: Please choose a room\n  role: Please choose a role");
+    EXPECT_EQ(printed[0],
+              "errors:\n  deviceName: Please choose a room\n  role: Please choose a role");
 
     // Open the room list, type to search, Enter chooses; Tab to the role, Space picks "Display".
     key(Qt::Key_Space);
@@ -47,7 +50,8 @@ TEST(FormGallery, DescriptionsOfEveryKindOpen)
     QFile file(QString(CUEWISE_GALLERY_DIR) + "/all_kinds.json");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     FormGallery gallery(Json::parse(file.readAll().toStdString()));
-    gallery.print = [](const std::string &) {};
+    gallery.print = [](const std::string &) {
+    };
     gallery.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
     // Every node of the description has a view.

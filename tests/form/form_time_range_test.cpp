@@ -39,8 +39,12 @@ TEST(TimeRangeRows, StartAndEndRowsFollowStepBlockAndTheChosenStart)
     EXPECT_EQ(texts(range.endList()).first(), "09:00");
 
     std::vector<TimeOfDay> starts, ends;
-    range.onStartSelected = [&](TimeOfDay t) { starts.push_back(t); };
-    range.onEndSelected = [&](TimeOfDay t) { ends.push_back(t); };
+    range.onStartSelected = [&](TimeOfDay t) {
+        starts.push_back(t);
+    };
+    range.onEndSelected = [&](TimeOfDay t) {
+        ends.push_back(t);
+    };
     clickTime(range.startList(), 5); // 10:30
     EXPECT_EQ(texts(range.endList()), QStringList{"11:30"});
     clickTime(range.endList(), 0);
@@ -72,8 +76,8 @@ TEST(TimeRangeRows, TheRowScrollsToTheChosenTime)
     // Item i starts at i times the item's width plus its gap.
     start->_selectHour(600, {10, 0});
     EXPECT_EQ(start->scrollTarget(), 600 * (TimeList::itemWidth + TimeList::itemGap));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return start->horizontalScrollBar()->value() ==
-                                             start->scrollTarget(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return start->horizontalScrollBar()->value() == start->scrollTarget(); }, 3000));
     const QRect shown = start->visualItemRect(start->item(600));
     EXPECT_TRUE(start->viewport()->rect().contains(shown.topLeft()));
     // Near the end the offset stops at the row's greatest.

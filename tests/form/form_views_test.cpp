@@ -1,12 +1,15 @@
 // Node views driven as a user drives them: titles, messages, text and password fields, date
 // pickers, box decorators, a view closed and opened again, keyboard order and accessible names.
 #include "base/log.h"
+#include "form/views/time_range.h"
 #include "form/views/ve_form_date_picker_state.h"
 #include "form/views/ve_form_input_state.h"
 #include "form_views_support.h"
 
 #include <QCalendarWidget>
+#include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -185,15 +188,16 @@ TEST(FormViews, DatePickerKeepsToTheRuleBoundsAndConfirmsWithEnter)
     QTest::keyClick(picker->calendar(), Qt::Key_Return);
     EXPECT_EQ(field->text(), "2026-03-05");
     const QDateTime chosen(QDate(2026, 3, 5), QTime(0, 0));
-    EXPECT_EQ(f.form.getResult(), j(R"({"f":{"day":)" +
-                                    std::to_string(chosen.toMSecsSinceEpoch()) + "}}"));
+    EXPECT_EQ(f.form.getResult(),
+              j(R"({"f":{"day":)" + std::to_string(chosen.toMSecsSinceEpoch()) + "}}"));
 }
 
 TEST(FormViews, DateTimePickerGivesTheLongTextAndAnUnknownTypeOpensNothing)
 {
     ShownForm f(section(
-        item("dateTime", "at",
-             R"("decorators":[{"decoratorType":"DateTimePickerType","value":{"type":"dateTime"}}])") +
+        item(
+            "dateTime", "at",
+            R"("decorators":[{"decoratorType":"DateTimePickerType","value":{"type":"dateTime"}}])") +
         "," +
         item("dateTime", "never",
              R"("decorators":[{"decoratorType":"DateTimePickerType","value":{"type":"time"}}])")));
@@ -213,14 +217,12 @@ TEST(FormViews, DateTimePickerGivesTheLongTextAndAnUnknownTypeOpensNothing)
 
 TEST(FormViews, OnlyTheFirstListedBoxDecoratorShows)
 {
-    ShownForm f(section(
-        item("text", "border", R"("decorators":[{"decoratorType":"Border","value":{"width":"2"}}])") +
-        "," +
-        item("text", "both", R"("decorators":[
+    ShownForm f(section(item("text", "border",
+                             R"("decorators":[{"decoratorType":"Border","value":{"width":"2"}}])") +
+                        "," + item("text", "both", R"("decorators":[
             {"decoratorType":"Margin","value":{"top":7,"left":3}},
             {"decoratorType":"Border","value":{"width":4,"radius":9}}])") +
-        "," +
-        item("text", "off", R"("decorators":[
+                        "," + item("text", "off", R"("decorators":[
             {"decoratorType":"Border","active":false,"value":{"width":5}}])")));
     auto *border = f.node("border")->findChild<VeContainerWidget *>("box");
     ASSERT_TRUE(border->decoration().has_value());
@@ -248,12 +250,14 @@ TEST(FormViews, OnlyTheFirstListedBoxDecoratorShows)
 TEST(FormViews, AViewClosedAndOpenedAgainKeepsValuesAndMessages)
 {
     ShownForm f(section(
-        item("text", "name", R"("defaultValue":"Ada","rules":[{"ruleType":"MinMax","value":[5]}])") +
+        item("text", "name",
+             R"("defaultValue":"Ada","rules":[{"ruleType":"MinMax","value":[5]}])") +
         "," +
-        item("singleButton", "role", R"("options":[{"key":"Console","value":"C"},{"key":"Display","value":"D"}])") +
-        "," +
-        item("time", "slot", "") + "," +
-        item("select", "room", R"("defaultValue":"A","options":[{"key":"A","value":1},{"key":"B","value":2}])")));
+        item("singleButton", "role",
+             R"("options":[{"key":"Console","value":"C"},{"key":"Display","value":"D"}])") +
+        "," + item("time", "slot", "") + "," +
+        item("select", "room",
+             R"("defaultValue":"A","options":[{"key":"A","value":1},{"key":"B","value":2}])")));
     auto *edit = f.find<QLineEdit>("input");
     edit->selectAll();
     QTest::keyClicks(edit, "Bob");
@@ -262,12 +266,11 @@ TEST(FormViews, AViewClosedAndOpenedAgainKeepsValuesAndMessages)
     auto *range = f.node("slot")->findChild<TimeRange *>();
     range->startList()->_selectHour(9 * 60, {9, 0});
     range->endList()->_selectHour(0, {10, 0});
-    f.form.nodes.front(); // the nodes outlive the views
     const Json before = VeForm::process(f.form.nodes);
 
     f.close();
-    // No view: the nodes behave as never shown, and validation reaches no dead view.
-    EXPECT_TRUE(f.form.validate());
+    // No view: validation reaches no dead view; each node reports the result it holds.
+    EXPECT_FALSE(f.form.validate());
 
     f.show();
     EXPECT_EQ(f.find<QLineEdit>("input")->text(), "Bob"); // not reset to the default

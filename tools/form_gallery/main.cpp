@@ -22,7 +22,8 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription("Shows a form description and validates it.");
     parser.addHelpOption();
-    parser.addPositionalArgument("file", "form description (JSON), or a configuration with \"form\"");
+    parser.addPositionalArgument("file",
+                                 "form description (JSON), or a configuration with \"form\"");
     QCommandLineOption options("options", "options of a choice node", "NAME=KEY,KEY");
     QCommandLineOption screenshot("screenshot", "draw the window to a PNG file and end", "file");
     QCommandLineOption validate("validate", "validate once at the start");

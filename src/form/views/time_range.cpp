@@ -37,11 +37,9 @@ public:
         const int row = index.row();
         const bool selected = row >= 0 && std::size_t(row) < times.size() &&
                               list_->selectedTime() == times[std::size_t(row)];
-        const QRectF r(option.rect.x(), option.rect.y(), TimeList::itemWidth,
-                       TimeList::rowHeight);
+        const QRectF r(option.rect.x(), option.rect.y(), TimeList::itemWidth, TimeList::rowHeight);
         const bool focus = (option.state & QStyle::State_HasFocus) && list_->hasFocus();
-        TimeButton::paintButton(*painter, r, index.data().toString(), selected, focus,
-                                option.font);
+        TimeButton::paintButton(*painter, r, index.data().toString(), selected, focus, option.font);
     }
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
@@ -271,8 +269,12 @@ TimeRange::TimeRange(Settings settings, QWidget *parent)
     end_->setAccessibleName(tr("End time"));
     column->addWidget(start_);
     column->addWidget(end_);
-    start_->onTimeSelected = [this](TimeOfDay t) { _startHourChanged(t); };
-    end_->onTimeSelected = [this](TimeOfDay t) { _endHourChanged(t); };
+    start_->onTimeSelected = [this](TimeOfDay t) {
+        _startHourChanged(t);
+    };
+    end_->onTimeSelected = [this](TimeOfDay t) {
+        _endHourChanged(t);
+    };
     rebuildRows();
 }
 

@@ -58,7 +58,8 @@ void VeContainerWidget::paintEvent(QPaintEvent *)
     QRectF r = rect();
     if (margin_)
         r = r.marginsRemoved(QMarginsF(clampUnits(margin_->left()), clampUnits(margin_->top()),
-                                       clampUnits(margin_->right()), clampUnits(margin_->bottom())));
+                                       clampUnits(margin_->right()),
+                                       clampUnits(margin_->bottom())));
     const double w = clampUnits(decoration_->width);
     const double radius = clampUnits(decoration_->radius);
     QPainter p(this);

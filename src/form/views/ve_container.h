@@ -34,6 +34,7 @@ struct VeContainer
 // and child in place.
 class VeContainerWidget : public QWidget
 {
+    Q_OBJECT
 public:
     explicit VeContainerWidget(QWidget *parent = nullptr);
 

@@ -182,9 +182,10 @@ void VeDropDownPopup::filter(const QString &text)
 {
     for (int i = 0; i < list_->count() && std::size_t(i) < options_.size(); ++i) {
         const auto &o = options_[std::size_t(i)];
-        const bool keep = text.isEmpty() ||
-                          QString::fromStdString(o.toString()).contains(text, Qt::CaseInsensitive) ||
-                          QString::fromStdString(o.key).contains(text, Qt::CaseInsensitive);
+        const bool keep =
+            text.isEmpty() ||
+            QString::fromStdString(o.toString()).contains(text, Qt::CaseInsensitive) ||
+            QString::fromStdString(o.key).contains(text, Qt::CaseInsensitive);
         list_->setRowHidden(i, !keep);
     }
 }
@@ -237,7 +238,9 @@ VeFormDecoration VeFormDropDownState::getDropdownDecoratorProps()
 {
     VeFormDecoration decoration;
     decoration.showClear = true;
-    decoration.onClear = [this] { clearChoice(); };
+    decoration.onClear = [this] {
+        clearChoice();
+    };
     return decoration;
 }
 
@@ -287,7 +290,9 @@ void VeFormDropDownState::openPopup()
         return;
     if (!popup_) {
         popup_ = new VeDropDownPopup(QString::fromStdString(dropDown_->name), this);
-        popup_->onChosen = [this](int index) { chosen(index); };
+        popup_->onChosen = [this](int index) {
+            chosen(index);
+        };
     }
     popup_->search()->clear();
     popup_->setOptions(dropDown_->options, chosenMarks(), multiple());
@@ -398,7 +403,8 @@ void VeFormMultipleDropDownState::chosen(int index)
     const auto marks = chosenMarks();
     for (std::size_t i = 0; i < multiple_->options.size(); ++i) {
         const auto &o = multiple_->options[i];
-        const bool on = VeFormDropDown::compareFn(o, picked) ? !marks[std::size_t(index)] : marks[i];
+        const bool on =
+            VeFormDropDown::compareFn(o, picked) ? !marks[std::size_t(index)] : marks[i];
         if (on)
             next.push_back(o);
     }
@@ -457,7 +463,8 @@ void VeCheckMark::paintEvent(QPaintEvent *)
                                      {r.left() + r.width() * 0.42, r.bottom() - r.height() * 0.22},
                                      {r.right() - r.width() * 0.18, r.top() + r.height() * 0.22}});
         else if (indeterminate)
-            p.drawLine(QPointF(r.left() + 4, r.center().y()), QPointF(r.right() - 4, r.center().y()));
+            p.drawLine(QPointF(r.left() + 4, r.center().y()),
+                       QPointF(r.right() - 4, r.center().y()));
     } else {
         // A circle with a one-unit black outline; a chosen radio is a filled circle.
         p.setPen(QPen(Qt::black, 1));
@@ -469,7 +476,8 @@ void VeCheckMark::paintEvent(QPaintEvent *)
             p.drawEllipse(r.adjusted(3, 3, -3, -3));
         } else if (indeterminate) {
             p.setPen(QPen(Qt::white, 2));
-            p.drawLine(QPointF(r.left() + 4, r.center().y()), QPointF(r.right() - 4, r.center().y()));
+            p.drawLine(QPointF(r.left() + 4, r.center().y()),
+                       QPointF(r.right() - 4, r.center().y()));
         }
     }
     if (hasFocus()) {
@@ -542,9 +550,8 @@ void VeFormMultipleButtonsState::buildEntries()
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(4);
-        auto *mark = new VeCheckMark(buttons_->isRadio() ? VeCheckMark::Shape::circle
-                                                         : VeCheckMark::Shape::square,
-                                     row);
+        auto *mark = new VeCheckMark(
+            buttons_->isRadio() ? VeCheckMark::Shape::circle : VeCheckMark::Shape::square, row);
         mark->setObjectName("mark");
         mark->setAccessibleName(key);
         auto *text = new QLabel(key, row);
@@ -591,15 +598,16 @@ void VeFormMultipleButtonsState::refreshControl()
             auto *button = static_cast<QPushButton *>(entries_[i]);
             button->setChecked(selected);
             const QString style =
-                selected ? QStringLiteral("QPushButton { background: %1; color: white; "
-                                          "font-size: 14pt; text-align: left; padding: 6px 12px; "
-                                          "border-radius: 4px; border: 1px solid %1; }")
-                               .arg(formstyle::primary().name())
-                         : QStringLiteral("QPushButton { color: black; font-size: 14pt; "
-                                          "text-align: left; padding: 6px 12px; border-radius: 4px; "
-                                          "border: 1px solid #9E9E9E; background: white; }"
-                                          "QPushButton:focus { border: 2px solid %1; }")
-                               .arg(formstyle::primary().name());
+                selected
+                    ? QStringLiteral("QPushButton { background: %1; color: white; "
+                                     "font-size: 14pt; text-align: left; padding: 6px 12px; "
+                                     "border-radius: 4px; border: 1px solid %1; }")
+                          .arg(formstyle::primary().name())
+                    : QStringLiteral("QPushButton { color: black; font-size: 14pt; "
+                                     "text-align: left; padding: 6px 12px; border-radius: 4px; "
+                                     "border: 1px solid #9E9E9E; background: white; }"
+                                     "QPushButton:focus { border: 2px solid %1; }")
+                          .arg(formstyle::primary().name());
             if (button->styleSheet() != style)
                 button->setStyleSheet(style);
             continue;

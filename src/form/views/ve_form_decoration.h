@@ -40,6 +40,7 @@ struct VeFormDecoration
 // the closed drop-downs show it. Persistent: a new decoration shows and hides buttons in place.
 class VeFormTextField : public QWidget
 {
+    Q_OBJECT
 public:
     explicit VeFormTextField(QWidget *parent = nullptr);
 

@@ -103,8 +103,8 @@ QCoro::Task<void> processOptionsQuery(std::shared_ptr<VeFormDecoratorOptionQuery
     if (auto it = queries.find(item.get()); it != queries.end()) {
         // A query for this item is out already (an earlier view's): its options are ours.
         std::shared_ptr<QueryInFlight> flight = it->second;
-        const auto ok = co_await qCoro(flight.get(), &QueryInFlight::finished);
-        if (!ok || !*ok)
+        const bool ok = co_await qCoro(flight.get(), &QueryInFlight::finished);
+        if (!ok)
             throw OptionsQueryError("the options query for this item failed");
         co_return;
     }

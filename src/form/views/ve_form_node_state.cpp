@@ -149,8 +149,9 @@ void VeFormNodeState::updateTitleAndError()
         error_->setText(error);
     error_->setVisible(!error.isEmpty());
     // Screen readers hear the message with the control.
-    if (control_ && control_->accessibleDescription() != error)
-        control_->setAccessibleDescription(error);
+    for (QWidget *w : focusChain())
+        if (w->accessibleDescription() != error)
+            w->setAccessibleDescription(error);
 }
 
 QList<QWidget *> VeFormNodeState::focusChain() const

@@ -18,8 +18,8 @@ TimeRange::Settings settingsOf(const VeFormTimeRangePicker &item)
 
 } // namespace
 
-VeFormTimeRangePickerState::VeFormTimeRangePickerState(
-    std::shared_ptr<VeFormTimeRangePicker> node, QWidget *parent)
+VeFormTimeRangePickerState::VeFormTimeRangePickerState(std::shared_ptr<VeFormTimeRangePicker> node,
+                                                       QWidget *parent)
     : VeFormItemState(node, parent)
     , time_(std::move(node))
 {}

@@ -82,9 +82,8 @@ VeFormView::VeFormView(const VeForm &form, QWidget *parent)
         column->addWidget(view);
         views_.append(view);
         // Options and retry buttons come and go; the Tab order follows them.
-        connect(view, &VeFormNodeState::controlsChanged, this, [this] {
-            QTimer::singleShot(0, this, &VeFormView::orderTabs);
-        });
+        connect(view, &VeFormNodeState::controlsChanged, this,
+                [this] { QTimer::singleShot(0, this, &VeFormView::orderTabs); });
     }
     column->addStretch(1);
     setWidget(body);
