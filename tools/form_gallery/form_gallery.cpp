@@ -84,8 +84,11 @@ FormGallery::FormGallery(const Json &description, QWidget *parent)
     validate_->setAccessibleName(QStringLiteral("validate"));
     validate_->setDefault(true);
     column->addWidget(validate_, 0, Qt::AlignRight);
-    QWidget::setTabOrder(view_->focusChain().isEmpty() ? view_ : view_->focusChain().last(),
-                         validate_);
+    const QList<QWidget *> chain = view_->focusChain();
+    QWidget::setTabOrder(chain.isEmpty() ? view_ : chain.last(), validate_);
+    // The keyboard starts at the first control.
+    if (!chain.isEmpty())
+        chain.first()->setFocus();
     print = [](const std::string &text) {
         std::fprintf(stdout, "%s\n", text.c_str());
         std::fflush(stdout);

@@ -5,6 +5,7 @@
 //   --screenshot OUT.png       draws the window to a PNG file and ends
 //   --validate                 validates once at the start (the messages show)
 #include "base/log.h"
+#include "form/views/ve_form_view.h"
 #include "form_gallery.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace cuewise;
@@ -61,6 +63,9 @@ int main(int argc, char **argv)
             (void)gallery.validateAndReport();
         if (parser.isSet(screenshot)) {
             const QString out = parser.value(screenshot);
+            // The whole form in one picture, as far as a tall screen goes.
+            const int body = gallery.view()->widget()->sizeHint().height();
+            gallery.resize(gallery.width(), std::min(2400, body + 80));
             // Queries and the first layout settle before the picture is taken.
             QTimer::singleShot(1500, &gallery, [&gallery, out] {
                 const bool ok = gallery.grab().save(out);

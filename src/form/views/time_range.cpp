@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTime>
 #include <QTimer>
@@ -133,7 +134,10 @@ void TimeList::setScrollDuration(int ms)
 
 QString TimeList::timeText(TimeOfDay t)
 {
-    return QLocale().toString(QTime(t.hour, t.minute), QLocale::ShortFormat);
+    // The locale's short form, hours and minutes only (some locales' short form has seconds).
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression("[:.]ss?"));
+    return QLocale().toString(QTime(t.hour, t.minute), format);
 }
 
 void TimeList::setSettings(const Settings &settings)
