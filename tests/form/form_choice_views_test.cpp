@@ -3,7 +3,7 @@
 #include "base/log.h"
 #include "form/views/ve_form_choice_states.h"
 #include "form_views_support.h"
-#include "scripted_http_responder.h"
+#include "support/scripted_http_server.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -202,19 +202,21 @@ TEST(FormChoiceViews, RadioKeepsOneChoiceAndDisabledMarksStayIndeterminate)
 
 TEST(FormChoiceViews, OptionsQueryShowsLoadingThenAppendsTheOptionsOnce)
 {
-    ScriptedHttpResponder server;
-    server.script(
-        {200, R"([{"key":"Room 1","value":1},{"key":"Room 2","value":2,"disabled":true}])", true});
+    ScriptedHttpServer server;
+    ScriptedHttpServer::Reply rooms(
+        200, R"([{"key":"Room 1","value":1},{"key":"Room 2","value":2,"disabled":true}])");
+    rooms.held = true;
+    server.on("/options", rooms);
     const std::string desc =
         choice("InputSingle", "select",
                R"("decorators":[{"decoratorType":"OptionsQuery","value":{"url":")" +
-                   server.url().toStdString() + R"("}}])");
+                   server.url("/options") + R"("}}])");
     VeForm form;
     form.create(j(desc));
     auto first = std::make_unique<VeFormView>(form);
     first->show();
     auto *state = first->findChild<VeFormItemSelectState *>("c");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 1; }, 5000));
     EXPECT_TRUE(state->loading());
     EXPECT_TRUE(first->findChild<QWidget *>("loading")->isVisible());
     EXPECT_EQ(first->findChild<QWidget *>("dropDown"), nullptr); // not before the options
@@ -231,27 +233,28 @@ TEST(FormChoiceViews, OptionsQueryShowsLoadingThenAppendsTheOptionsOnce)
     EXPECT_TRUE(item->optionsLoaded);
     ASSERT_EQ(item->options.size(), 2u);
     EXPECT_EQ(item->options[1].toString(), "key:Room 2 value:2 disabled:true");
-    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests.size(), 1u);
     EXPECT_TRUE(second.findChild<QWidget *>("dropDown")->isVisible());
 
     // Loaded options are not fetched again by a later view.
     VeFormView third(form);
     QTest::qWait(50);
-    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests.size(), 1u);
     EXPECT_EQ(item->options.size(), 2u);
 }
 
 TEST(FormChoiceViews, FailedOptionsQueryShowsNetErrAndRetrySucceeds)
 {
-    ScriptedHttpResponder server;
-    server.script({500, "oops"});
-    server.script({200, "[1, 2]"}); // not objects: fails too
-    server.script({200, R"([{"key":"Room 1","value":1}])"});
+    ScriptedHttpServer server;
+    server.on("/options", {500, "oops"});
+    // Each retry finds the next reply: a body of non-objects fails too, then the options.
+    const ScriptedHttpServer::Reply next[] = {{200, "[1, 2]"},
+                                              {200, R"([{"key":"Room 1","value":1}])"}};
     ShownForm f(choice("InputSingle", "select",
                        R"("rules":[{"ruleType":"Required"}],"decorators":[
                            {"decoratorType":"Border","value":{"width":1}},
                            {"decoratorType":"OptionsQuery","value":{"url":")" +
-                           server.url().toStdString() + R"("}}])"));
+                           server.url("/options") + R"("}}])"));
     auto *netErr = f.find<QLabel>("netErr");
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.find<QLabel>("netErr") != nullptr; }, 5000));
     netErr = f.find<QLabel>("netErr");
@@ -263,13 +266,14 @@ TEST(FormChoiceViews, FailedOptionsQueryShowsNetErrAndRetrySucceeds)
     EXPECT_TRUE(item->options.empty());
 
     for (int attempt = 0; attempt < 2; ++attempt) {
+        server.on("/options", next[attempt]);
         auto *retry = f.find<QPushButton>("retry");
         retry->setFocus();
         QTest::keyClick(retry, Qt::Key_Space); // by keyboard
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !static_cast<VeFormItemSelectState *>(f.node("c"))->loading(); }, 5000));
     }
-    EXPECT_EQ(server.requests().size(), 3);
+    EXPECT_EQ(server.requests.size(), 3u);
     EXPECT_TRUE(item->optionsLoaded);
     ASSERT_EQ(item->options.size(), 1u);
     EXPECT_FALSE(netErr->isVisible());
@@ -280,14 +284,14 @@ TEST(FormChoiceViews, FailedOptionsQueryShowsNetErrAndRetrySucceeds)
 
 TEST(FormChoiceViews, OptionsQueryLeavesButtonGroupsAloneAndRefusesOtherSchemes)
 {
-    ScriptedHttpResponder server;
+    ScriptedHttpServer server;
     ShownForm buttons(choice("InputSingle", "singleButton",
                              R"("options":[{"key":"A","value":1}],"decorators":[
                                  {"decoratorType":"OptionsQuery","value":{"url":")" +
-                                 server.url().toStdString() + R"("}}])"));
+                                 server.url("/options") + R"("}}])"));
     auto *state = static_cast<VeFormItemSelectState *>(buttons.node("c"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state->loading(); }, 5000));
-    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(server.requests.empty());
     EXPECT_NE(byAccessibleName(buttons.view.get(), "A"), nullptr);
 
     // A description cannot read local files into a form.
