@@ -77,13 +77,6 @@ void drive(const VeFormNodePtr &node, const std::string &text, int salt)
     }
 }
 
-// No network while fuzzing: every options query fails at once ("Net err").
-QCoro::Task<Json> offline(std::string)
-{
-    throw OptionsQueryError("offline");
-    co_return Json();
-}
-
 // The views over the same nodes: built, redrawn, validated through their hooks, ended.
 void layOut(VeForm &form)
 {
@@ -105,11 +98,18 @@ void layOut(VeForm &form)
 
 } // namespace
 
+// Qt's font and glyph caches live for the process and are never freed: not findings.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libQt6Gui.so\nleak:libfreetype.so\nleak:libharfbuzz.so\nleak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(*argc, *argv);
-    setOptionsFetcher([](std::string url) { return offline(std::move(url)); });
+    // No network while fuzzing: every options query fails at once ("Net err").
+    setOptionsFetcher(fetchOptionsOffline);
     return 0;
 }
 

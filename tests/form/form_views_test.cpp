@@ -2,6 +2,7 @@
 // pickers, box decorators, a view closed and opened again, keyboard order and accessible names.
 #include "base/log.h"
 #include "form/views/time_range.h"
+#include "form/views/ve_form_choice_states.h"
 #include "form/views/ve_form_date_picker_state.h"
 #include "form/views/ve_form_input_state.h"
 #include "form_views_support.h"
@@ -293,7 +294,10 @@ TEST(FormViews, TabFollowsTheNodesAndEveryControlHasAnAccessibleName)
     view.resize(600, 3000);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    QTest::qWait(50); // the Tab order is put right after the first layout
+    // The queried drop-down settles first ("Net err": nothing listens on the discard port).
+    auto *fetched = view.findChild<VeFormItemSelectState *>("fetchedRoom");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fetched->loading(); }, 10000));
+    QTest::qWait(20); // the Tab order is put right after a change
 
     const QList<QWidget *> chain = view.focusChain();
     ASSERT_GE(chain.size(), 15);

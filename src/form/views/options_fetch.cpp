@@ -78,6 +78,12 @@ Json parseOptionsBody(const QByteArray &body)
     return list;
 }
 
+QCoro::Task<Json> fetchOptionsOffline(std::string url)
+{
+    throw OptionsQueryError("no network for " + url);
+    co_return Json();
+}
+
 QCoro::Task<Json> fetchOptionsOverHttp(std::string url)
 {
     const QUrl target(QString::fromStdString(url));

@@ -29,6 +29,9 @@ QCoro::Task<Json> fetchOptions(std::string url);
 // The default: GET over HTTP or HTTPS only.
 QCoro::Task<Json> fetchOptionsOverHttp(std::string url);
 
+// A fetcher for places without a network (fuzzing): fails at once.
+QCoro::Task<Json> fetchOptionsOffline(std::string url);
+
 // The body of an options reply as a list of option objects; throws OptionsQueryError.
 Json parseOptionsBody(const QByteArray &body);
 
