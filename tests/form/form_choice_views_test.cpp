@@ -107,6 +107,7 @@ TEST(FormChoiceViews, SearchFiltersByKeyOrTextFormIgnoringCase)
 
 TEST(FormChoiceViews, DisabledDropDownOptionIsListedButCannotBeChosen)
 {
+    LogCapture logs;
     ShownForm f(choice("InputSingle", "select",
                        std::string(kOptions) + R"(,"rules":[{"ruleType":"Required"}])"));
     VeDropDownPopup *popup = openPopup(f);
@@ -123,6 +124,7 @@ TEST(FormChoiceViews, DisabledDropDownOptionIsListedButCannotBeChosen)
     EXPECT_FALSE(popup->isVisible());
     EXPECT_EQ(f.find<QLineEdit>("dropDown")->text(), "Hall B");
     EXPECT_EQ(f.form.getResult(), j(R"({"c":"b"})"));
+    EXPECT_TRUE(logs.contains("selectedItem:key:Hall B value:b disabled:null"));
 }
 
 TEST(FormChoiceViews, MultipleDropDownTogglesChoicesInOptionOrder)

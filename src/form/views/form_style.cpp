@@ -78,6 +78,10 @@ QIcon icon(FormIcon kind)
         p.drawLine(QPointF(9, 9), QPointF(23, 23));
         p.drawLine(QPointF(23, 9), QPointF(9, 23));
         break;
+    case FormIcon::arrowDown:
+        p.drawLine(QPointF(9, 13), QPointF(16, 20));
+        p.drawLine(QPointF(16, 20), QPointF(23, 13));
+        break;
     case FormIcon::eye:
     case FormIcon::eyeOff: {
         QPainterPath eye;

@@ -18,7 +18,7 @@ void mediumTitle(QWidget *w);
 void mediumLabel(QWidget *w, bool disabled = false);
 void errorText(QWidget *w); // red, 15 px
 
-enum class FormIcon { eye, eyeOff, close };
+enum class FormIcon { eye, eyeOff, close, arrowDown };
 QIcon icon(FormIcon kind);
 
 } // namespace cuewise::formstyle

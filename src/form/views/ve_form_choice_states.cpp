@@ -6,6 +6,7 @@
 #include "form/views/ve_form_decorator_process.h"
 #include "widgets/loading_progress_wave.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -254,6 +255,10 @@ QWidget *VeFormDropDownState::builder()
     edit->setPlaceholderText(tr("Choose"));
     formstyle::mediumTitle(edit);
     edit->installEventFilter(this);
+    // Only a mark that this field opens a list; clicking anywhere on it opens the list.
+    QAction *open = edit->addAction(formstyle::icon(formstyle::FormIcon::arrowDown),
+                                    QLineEdit::TrailingPosition);
+    connect(open, &QAction::triggered, this, &VeFormDropDownState::openPopup);
     return field_;
 }
 
