@@ -2,6 +2,8 @@
 
 #include "app/startup/locator.h"
 #include "app/startup/platform_helper.h"
+#include "app/startup/room_from_environment.h"
+#include "app/ui/event_timer.h"
 #include "app/ui/root.h"
 #include "base/log.h"
 
@@ -14,6 +16,13 @@ namespace cuewise {
 namespace {
 QCoro::Task<void> appMain(QWidget *window)
 {
+    // Read once, before anything else: a device joins its room without the set-up wizard.
+    std::optional<RoomChoice> room;
+    try {
+        room = roomFromEnvironment();
+    } catch (const std::exception &e) {
+        consoleLine(e.what());
+    }
     try {
         co_await PlatformHelper::init();
         co_await setupLocator();
@@ -26,7 +35,12 @@ QCoro::Task<void> appMain(QWidget *window)
         co_return;
     auto *layout = window->layout() ? window->layout() : new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new Root(window));
+    auto *root = new Root(window);
+    layout->addWidget(root);
+    if (room) {
+        if (auto *timer = root->findChild<EventTimer *>())
+            joinChosenRoomAfterInit(timer->modelPtr(), *room);
+    }
 }
 } // namespace
 

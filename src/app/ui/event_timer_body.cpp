@@ -2,7 +2,7 @@
 
 #include "app/config/app_config_service.h"
 #include "app/timer/event_timer_viewmdl.h"
-#include "app/ui/connection_state.h"
+#include "app/room/socket_helper.h"
 #include "app/ui/icons.h"
 #include "app/ui/ui_helpers.h"
 #include "widgets/loading_progress_wave.h"
