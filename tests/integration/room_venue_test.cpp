@@ -20,7 +20,8 @@ namespace {
 
 const std::string ns = "com.larkspire.timer";
 
-// A bare socket in a room that counts what the room's devices send to it.
+// A bare socket in a room that keeps what the room's devices send to it, by event name
+// without the namespace.
 struct Observer
 {
     std::unique_ptr<SocketHelper> socket;
@@ -119,7 +120,7 @@ TEST_F(RoomVenueTest, DisplayJoinsAsksAndFollowsTheConsole)
     console.vm().handleButtonClick(600, console.connected());
     console.vm().handleButtonClick(60, console.connected());
     ASSERT_EQ(console.vm().clock.currentTime, 660);
-    Observer observer(url(), room, {ns + ":update:receive", ns + ":update:request"});
+    Observer observer(url(), room, {"update:receive", "update:request"});
 
     // Join, request, answer with the reply route, applied, receipt.
     TestDevice &display = joined("Display");
@@ -128,23 +129,23 @@ TEST_F(RoomVenueTest, DisplayJoinsAsksAndFollowsTheConsole)
     EXPECT_FALSE(display.vm().isStateOwner);
     EXPECT_TRUE(console.vm().isStateOwner);
     EXPECT_FALSE(display.vm().clock.isRunning());
-    ASSERT_TRUE(waitUntil([&] { return observer.count(ns + ":update:receive") >= 1; }));
-    const Json request = observer.seen[ns + ":update:request"].at(0);
+    ASSERT_TRUE(waitUntil([&] { return observer.count("update:receive") >= 1; }));
+    const Json request = observer.seen["update:request"].at(0);
     EXPECT_EQ(request["payload"],
               Json({{"destinations", room}, {"socketEvent", ns + ":update"}, {"tenantCode", ""}}));
     EXPECT_EQ(request["sources"], Json::array({display.uuid()}));
-    const Json receipt = observer.seen[ns + ":update:receive"].at(0);
+    const Json receipt = observer.seen["update:receive"].at(0);
     EXPECT_EQ(receipt["payload"], Json({{"member", display.uuid()}}));
     EXPECT_EQ(receipt["destinations"], Json::array({room}));
 
     // The console starts: the display runs from the same value and acknowledges again. (The
     // first connection joins twice, so the display may have asked twice: wait for both answers.)
     settleRoom();
-    const size_t receipts = observer.count(ns + ":update:receive");
+    const size_t receipts = observer.count("update:receive");
     console.vm().start(console.connected());
     ASSERT_TRUE(waitUntil([&] { return display.vm().clock.isRunning(); }));
     EXPECT_LE(std::abs(display.vm().clock.currentTime - console.vm().clock.currentTime), 1);
-    EXPECT_TRUE(waitUntil([&] { return observer.count(ns + ":update:receive") == receipts + 1; }));
+    EXPECT_TRUE(waitUntil([&] { return observer.count("update:receive") == receipts + 1; }));
     console.vm().stop(console.connected());
     ASSERT_TRUE(waitUntil([&] { return !display.vm().clock.isRunning(); }));
     EXPECT_EQ(display.vm().clock.currentTime, console.vm().clock.currentTime);
@@ -188,7 +189,7 @@ TEST_F(RoomVenueTest, BlinkReachesEveryDeviceAndIsNotSentOn)
     TestDevice &console = joined("Console");
     TestDevice &a = joined("Display");
     TestDevice &b = joined("Display");
-    Observer observer(url(), room, {ns + ":blink"});
+    Observer observer(url(), room, {"blink"});
     for (TestDevice *d : {&a, &b}) {
         d->vm().blinkPeriod = 20ms;
         d->vm().blinkFlash = 5ms;
@@ -202,9 +203,9 @@ TEST_F(RoomVenueTest, BlinkReachesEveryDeviceAndIsNotSentOn)
     ASSERT_TRUE(waitUntil([&] { return !a.vm().isBlinking && !b.vm().isBlinking; }));
     for (TestDevice *d : {&console, &a, &b})
         ASSERT_TRUE(settle(*d, room));
-    EXPECT_EQ(observer.count(ns + ":blink"), 2u) << "only the console's two commands";
-    EXPECT_EQ(observer.seen[ns + ":blink"][0]["payload"]["blinking"], 99);
-    EXPECT_EQ(observer.seen[ns + ":blink"][1]["payload"]["blinking"], 0);
+    EXPECT_EQ(observer.count("blink"), 2u) << "only the console's two commands";
+    EXPECT_EQ(observer.seen["blink"][0]["payload"]["blinking"], 99);
+    EXPECT_EQ(observer.seen["blink"][1]["payload"]["blinking"], 0);
 }
 
 TEST_F(RoomVenueTest, APresetSavedOnAConsoleReplacesTheDisplaysPresetsAndStopsTheirClocks)
@@ -259,7 +260,7 @@ TEST_F(RoomVenueTest, ActionsWhileDisconnectedSendNothingButSyncArrivesAfterReco
 {
     TestDevice &console = joined("Console");
     TestDevice &display = joined("Display");
-    Observer observer(url(), room, {ns + ":update"});
+    Observer observer(url(), room, {"update"});
 
     console.socket().socket->disconnect();
     EXPECT_EQ(console.vm().status(), VeStatus::ABNOMAL);
@@ -269,16 +270,16 @@ TEST_F(RoomVenueTest, ActionsWhileDisconnectedSendNothingButSyncArrivesAfterReco
     ASSERT_TRUE(waitUntil([&] { return console.joined(room); }));
     ASSERT_TRUE(settle(console, room));
     QTest::qWait(200);
-    EXPECT_EQ(observer.count(ns + ":update"), 0u);
+    EXPECT_EQ(observer.count("update"), 0u);
     EXPECT_FALSE(display.vm().clock.isRunning());
 
     console.socket().socket->disconnect();
     waitForTask(console.vm().sync());
-    EXPECT_EQ(observer.count(ns + ":update"), 0u);
+    EXPECT_EQ(observer.count("update"), 0u);
     console.socket().connect();
     ASSERT_TRUE(waitUntil([&] { return display.vm().clock.isRunning(); }));
-    EXPECT_EQ(observer.count(ns + ":update"), 1u);
-    EXPECT_FALSE(observer.seen[ns + ":update"][0]["payload"]["presets"].is_null());
+    EXPECT_EQ(observer.count("update"), 1u);
+    EXPECT_FALSE(observer.seen["update"][0]["payload"]["presets"].is_null());
 }
 
 TEST_F(RoomVenueTest, AfterAServerRestartEveryDeviceRejoinsAndTheDisplayFollowsAgain)

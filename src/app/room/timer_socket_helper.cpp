@@ -3,6 +3,7 @@
 #include "app/config/app_config_service.h"
 #include "app/room/room_listeners.h"
 #include "app/room/socket_helper.h"
+#include "socketio/socket_client.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "base/log.h"
 #include "widgets/ve_status_bar_viewmdl.h"

@@ -2,6 +2,7 @@
 #include "app/config/app_config_service.h"
 #include "app/room/room_listeners.h"
 #include "app/room/socket_helper.h"
+#include "socketio/socket_client.h"
 #include "app/room/timer_socket_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "base/log.h"

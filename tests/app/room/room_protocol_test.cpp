@@ -86,7 +86,7 @@ TEST_F(RoomProtocol, StatusTextsFollowRoleConnectionNameAndView)
 TEST_F(RoomProtocol, TheStateMessageIsAnUpdateDataWithTheReplyRoute)
 {
     device.config->write("tenantCode", "T1");
-    vm().resetting(300);
+    vm().resetting(300, 60);
     Json status = vm().getTimerStatus();
     EXPECT_EQ(status.dump(), R"({"currentTime":300,"reminderTime":60,"running":false,"beeping":0,)"
                              R"("blinking":null,"member":[],"payload":{"destinations":[null],)"

@@ -383,7 +383,8 @@ TEST_F(EventTimerScreen, StatusBandKeepsItsViewModelUntilItIsRemoved)
 
     // Later rebuilds do not hand the band a new message; pushes through the helper do.
     vm().deviceName = "R2";
-    click("plus1");
+    vm().notifyListeners();
+    settle();
     EXPECT_EQ(band()->text(), "Disconnected from R, please check your network.");
     locator().get<VeStatusBarHelper>()->changeStatus(std::string("Consoles 1, displays 1"));
     EXPECT_EQ(band()->text(), "Consoles 1, displays 1");
