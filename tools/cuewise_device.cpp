@@ -226,7 +226,18 @@ int main(int argc, char **argv)
         device.config->config.write("socketUrl", url); // this run only, not saved
 
     Printer printer(vm);
-    vm.addListener([&printer] { printer.check(); });
+    // One line per event: an operation announces several times on its way (digits, then colour),
+    // so the state is read once the event is handled.
+    bool checkPending = false;
+    vm.addListener([&] {
+        if (checkPending)
+            return;
+        checkPending = true;
+        QTimer::singleShot(0, [&] {
+            checkPending = false;
+            printer.check();
+        });
+    });
     // The connection state and join changes without an announcement are caught here.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&printer] {

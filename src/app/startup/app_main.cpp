@@ -38,8 +38,12 @@ QCoro::Task<void> appMain(QWidget *window)
     auto *root = new Root(window);
     layout->addWidget(root);
     if (room) {
-        if (auto *timer = root->findChild<EventTimer *>())
+        // By name: the screen classes carry no meta-object of their own, so findChild<EventTimer *>
+        // would take any widget.
+        if (auto *timer = dynamic_cast<EventTimer *>(root->findChild<QWidget *>("eventTimer")))
             joinChosenRoomAfterInit(timer->modelPtr(), *room);
+        else
+            consoleLine("room " + room->room + " not joined: no timer screen");
     }
 }
 } // namespace
