@@ -5,11 +5,14 @@
 //   bench_room_latency [actions, default 200]
 #include "app/room/socket_helper.h"
 #include "base/log.h"
+#include "base/platform.h"
 #include "room_devices.h"
 #include "venue_server.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -83,11 +86,18 @@ Result ours(const std::string &url, int actions, int displayCount, Json &envelop
     bool expected = false;
     std::chrono::steady_clock::time_point begin;
     std::vector<double> applied(displays.size(), -1);
+    int missing = 0;
+    // A plain event loop: QTest's waits sleep between polls and would add their sleep to every
+    // figure.
+    QEventLoop loop;
     for (std::size_t i = 0; i < displays.size(); ++i) {
         EventTimerViewMdl *vm = &displays[i]->vm();
         vm->addListener([&, i, vm] {
-            if (applied[i] < 0 && vm->clock.isRunning() == expected)
+            if (applied[i] < 0 && vm->clock.isRunning() == expected) {
                 applied[i] = millisSince(begin);
+                if (--missing == 0)
+                    loop.quit();
+            }
         });
     }
     envelopeOut = Json{{"destinations", {room}},
@@ -95,21 +105,24 @@ Result ours(const std::string &url, int actions, int displayCount, Json &envelop
                        {"socketEvent", "com.larkspire.timer:update"},
                        {"sources", {console->uuid()}},
                        {"tenantCode", ""}};
-    envelopeOut["payload"]["payload"]["destinations"] = Json::array({"bench-js"});
 
     const int warmUp = 20;
     for (int a = 0; a < warmUp + actions; ++a) {
         std::fill(applied.begin(), applied.end(), -1);
+        missing = int(applied.size());
         expected = !console->vm().clock.isRunning();
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timeout.start(30000);
         begin = std::chrono::steady_clock::now();
         if (expected)
             console->vm().start(console->connected());
         else
             console->vm().stop(console->connected());
-        const bool all = waitUntil(
-            [&] { return std::all_of(applied.begin(), applied.end(), [](double t) { return t >= 0; }); },
-            30000);
-        if (!all) {
+        if (missing > 0)
+            loop.exec();
+        if (missing > 0) {
             std::fprintf(stderr, "action %d did not reach every display\n", a);
             break;
         }
@@ -124,20 +137,23 @@ Result ours(const std::string &url, int actions, int displayCount, Json &envelop
     return result;
 }
 
-Result floorJs(const QUrl &url, int actions, int displays, const Json &envelope)
+Result floorJs(const QUrl &url, int actions, int displays, const Json &envelope, bool receipts)
 {
     QProcess node;
     node.start("node", {qEnvironmentVariable("CUEWISE_SOURCE_DIR") + "/bench/room/js_room_relay.mjs",
                         url.toString(), QString::number(actions), QString::number(displays),
-                        QString::fromStdString(envelope.dump())});
+                        QString::fromStdString(envelope.dump()), receipts ? "1" : "0"});
     if (!node.waitForFinished(300000) || node.exitCode() != 0) {
         std::fprintf(stderr, "js client failed: %s\n", node.readAllStandardError().constData());
         return {};
     }
     const QByteArray out = node.readAllStandardOutput();
     const Json parsed = Json::parse(out.constData(), nullptr, false);
-    if (!parsed.is_object())
+    if (!parsed.is_object()) {
+        std::fprintf(stderr, "js client printed no figures: %.200s / %.500s\n", out.constData(),
+                     node.readAllStandardError().constData());
         return {};
+    }
     return {parsed["samples_ms"].get<std::vector<double>>(),
             parsed["last_ms"].get<std::vector<double>>()};
 }
@@ -168,20 +184,23 @@ int main(int argc, char **argv)
     std::printf("console start/pause to display applied, venue server on loopback, %d actions\n",
                 actions);
     for (int displays : {1, 50}) {
-        Result mine, js;
+        Result mine, js, jsReceipts;
         {
             LogCapture quiet; // the devices' diagnostics would swamp the figures
             Json envelope;
             mine = ours(url, actions, displays, envelope);
-            js = floorJs(server.url(), actions, displays, envelope);
+            js = floorJs(server.url(), actions, displays, envelope, false);
+            jsReceipts = floorJs(server.url(), actions, displays, envelope, true);
         }
-        std::printf("%d display%s in the room\n", displays, displays == 1 ? "" : "s");
+        std::printf("%d display%s in the room (all in one process each side)\n", displays,
+                    displays == 1 ? "" : "s");
         print("cuewise devices", mine);
         print("socket.io-client relay", js);
+        print("  + receipts to the room", jsReceipts);
         const Figures a = figures(mine.each), b = figures(js.each);
         if (b.p50 > 0 && b.p99 > 0)
-            std::printf("  %-28s each display p50 %7.2f     p99 %7.2f\n", "ratio (ours / js)",
-                        a.p50 / b.p50, a.p99 / b.p99);
+            std::printf("  %-28s each display p50 %7.2f     p99 %7.2f\n",
+                        "ratio (ours / js relay)", a.p50 / b.p50, a.p99 / b.p99);
     }
     server.stop();
     return 0;

@@ -1,6 +1,8 @@
 // The floor for bench_room_latency: the JavaScript socket.io-client relaying the same "update"
 // envelope through the same venue server, from one sender to DISPLAYS receivers in one room.
-// Usage: node js_room_relay.mjs URL ACTIONS DISPLAYS ENVELOPE_JSON
+// Usage: node js_room_relay.mjs URL ACTIONS DISPLAYS ENVELOPE_JSON [RECEIPTS]
+// With RECEIPTS 1 every receiver also sends the receipt the devices send (to the whole room),
+// so the room carries the same traffic as between devices.
 // Prints one JSON line: {"samples_ms": [...], "last_ms": [...]} (every receiver of every action;
 // the slowest receiver of each action).
 import { createRequire } from 'node:module';
@@ -8,7 +10,8 @@ import { createRequire } from 'node:module';
 const require = createRequire(new URL('../../server/package.json', import.meta.url));
 const { io } = require('socket.io-client');
 
-const [url, actionsText, displaysText, envelopeText] = process.argv.slice(2);
+const [url, actionsText, displaysText, envelopeText, receiptsText] = process.argv.slice(2);
+const receipts = receiptsText === '1';
 const actions = Number(actionsText);
 const displays = Number(displaysText);
 const envelope = JSON.parse(envelopeText);
@@ -37,11 +40,21 @@ for (let i = 0; i < displays; i++) {
 }
 
 let pending = null;
-for (const s of receivers) {
-  s.on(`${ns}:update`, () => {
+receivers.forEach((s, i) => {
+  s.on(`${ns}:update`, (env) => {
     if (pending) pending.arrived();
+    if (receipts) {
+      const id = `js-display-${i}`;
+      s.emit(`${ns}:notification`, {
+        destinations: env.payload.payload.destinations,
+        payload: { member: id },
+        socketEvent: `${ns}:update:receive`,
+        sources: [id],
+        tenantCode: '',
+      }, () => {});
+    }
   });
-}
+});
 
 const samples = [];
 const last = [];
@@ -63,6 +76,6 @@ for (let i = 0; i < warmUp + actions; i++) {
     last.push(Math.max(...times));
   }
 }
-console.log(JSON.stringify({ samples_ms: samples, last_ms: last }));
 for (const s of [sender, ...receivers]) s.close();
-process.exit(0);
+// A pipe takes stdout asynchronously: exit only once the figures are written.
+process.stdout.write(`${JSON.stringify({ samples_ms: samples, last_ms: last })}\n`, () => process.exit(0));
