@@ -140,9 +140,10 @@ Result ours(const std::string &url, int actions, int displayCount, Json &envelop
 Result floorJs(const QUrl &url, int actions, int displays, const Json &envelope, bool receipts)
 {
     QProcess node;
-    node.start("node", {qEnvironmentVariable("CUEWISE_SOURCE_DIR") + "/bench/room/js_room_relay.mjs",
-                        url.toString(), QString::number(actions), QString::number(displays),
-                        QString::fromStdString(envelope.dump()), receipts ? "1" : "0"});
+    node.start("node",
+               {qEnvironmentVariable("CUEWISE_SOURCE_DIR") + "/bench/room/js_room_relay.mjs",
+                url.toString(), QString::number(actions), QString::number(displays),
+                QString::fromStdString(envelope.dump()), receipts ? "1" : "0"});
     if (!node.waitForFinished(300000) || node.exitCode() != 0) {
         std::fprintf(stderr, "js client failed: %s\n", node.readAllStandardError().constData());
         return {};
@@ -162,8 +163,9 @@ void print(const char *what, const Result &r)
 {
     const Figures each = figures(r.each);
     const Figures last = figures(r.last);
-    std::printf("  %-28s each display p50 %7.2f ms  p99 %7.2f ms | slowest p50 %7.2f ms  p99 %7.2f ms\n",
-                what, each.p50, each.p99, last.p50, last.p99);
+    std::printf(
+        "  %-28s each display p50 %7.2f ms  p99 %7.2f ms | slowest p50 %7.2f ms  p99 %7.2f ms\n",
+        what, each.p50, each.p99, last.p50, last.p99);
 }
 
 } // namespace
@@ -199,8 +201,8 @@ int main(int argc, char **argv)
         print("  + receipts to the room", jsReceipts);
         const Figures a = figures(mine.each), b = figures(js.each);
         if (b.p50 > 0 && b.p99 > 0)
-            std::printf("  %-28s each display p50 %7.2f     p99 %7.2f\n",
-                        "ratio (ours / js relay)", a.p50 / b.p50, a.p99 / b.p99);
+            std::printf("  %-28s each display p50 %7.2f     p99 %7.2f\n", "ratio (ours / js relay)",
+                        a.p50 / b.p50, a.p99 / b.p99);
     }
     server.stop();
     return 0;

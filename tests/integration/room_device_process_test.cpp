@@ -26,8 +26,8 @@ public:
     DeviceProcess(const QString &url, const QString &room, const QString &role)
     {
         process.setProgram(qEnvironmentVariable("CUEWISE_BINARY_DIR") + "/bin/cuewise-device");
-        process.setArguments({"--room", room, "--role", role, "--url", url, "--documents",
-                              dir.path()});
+        process.setArguments(
+            {"--room", room, "--role", role, "--url", url, "--documents", dir.path()});
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.setStandardErrorFile(QProcess::nullDevice());
         process.start();
@@ -105,9 +105,8 @@ TEST(RoomDeviceProcesses, TheConsolesStartAndBlinkReachBothDisplays)
     console.send("unblink\n");
     console.send("pause\n");
     for (DeviceProcess *d : {&a, &b}) {
-        ASSERT_TRUE(d->waitFor([](const Json &s) {
-            return s["blinking"] == false && s["running"] == false;
-        }));
+        ASSERT_TRUE(d->waitFor(
+            [](const Json &s) { return s["blinking"] == false && s["running"] == false; }));
         EXPECT_EQ(d->last["currentTime"], console.state()["currentTime"]);
     }
 }

@@ -44,8 +44,8 @@ inline std::unique_ptr<TestDevice> makeTestDevice(const std::string &socketUrl)
 {
     using namespace std::chrono_literals;
     auto d = std::make_unique<TestDevice>();
-    d->device = waitForTask(
-        makeRoomDevice(d->dir->path().toStdString(), [](sio::ClientOptions &options) {
+    d->device =
+        waitForTask(makeRoomDevice(d->dir->path().toStdString(), [](sio::ClientOptions &options) {
             options.reconnectionDelay = 50ms;
             options.reconnectionDelayMax = 200ms;
             options.randomizationFactor = 0;

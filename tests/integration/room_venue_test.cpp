@@ -248,8 +248,7 @@ TEST_F(RoomVenueTest, ASpeakerViewReturnsToTheDisplayLayoutAfterARejoin)
     waitForTask(display.vm().setView(TimerView::speakerView));
     EXPECT_FALSE(display.vm().showStatusBar());
     display.socket().socket->disconnect();
-    EXPECT_EQ(display.vm().message(),
-              "Disconnected from " + room + ", please check your network.");
+    EXPECT_EQ(display.vm().message(), "Disconnected from " + room + ", please check your network.");
     display.socket().connect();
     ASSERT_TRUE(waitUntil([&] { return display.vm().timerView == TimerView::dispalyView; }));
     EXPECT_TRUE(display.vm().showStatusBar());

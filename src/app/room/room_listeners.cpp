@@ -72,10 +72,11 @@ void DisplaySocketListener::listen()
 void ConsoleSocketListener::listen(const std::string &deviceName)
 {
     std::weak_ptr<EventTimerViewMdl> weak = viewMdl;
-    UpdateEvent::listenUpdateEvent(*viewMdl->socketHelper, [weak](const SocketNotificationPayload &p) {
-        if (auto vm = weak.lock())
-            logFailure(vm->updateHandler(p), "update");
-    });
+    UpdateEvent::listenUpdateEvent(*viewMdl->socketHelper,
+                                   [weak](const SocketNotificationPayload &p) {
+                                       if (auto vm = weak.lock())
+                                           logFailure(vm->updateHandler(p), "update");
+                                   });
     UpdateEvent::listenUpdateRequest(*viewMdl->socketHelper,
                                      [weak](const SocketNotificationPayload &p) {
                                          // Listeners outlive a change of role; only a console
@@ -191,8 +192,8 @@ void NetWorkDisconnection::listen(const std::shared_ptr<EventTimerViewMdl> &vm)
     if (vm->networkSubscription)
         return;
     std::weak_ptr<EventTimerViewMdl> weak = vm;
-    const int handle = Platform::networkState().subscribe(
-        [weak](const std::vector<ConnectionKind> &kinds) {
+    const int handle =
+        Platform::networkState().subscribe([weak](const std::vector<ConnectionKind> &kinds) {
             if (!weak.expired() && hasNoNetwork(kinds))
                 ShowToast::showContent(ShowToast::getToast());
         });

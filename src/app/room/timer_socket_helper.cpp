@@ -3,9 +3,9 @@
 #include "app/config/app_config_service.h"
 #include "app/room/room_listeners.h"
 #include "app/room/socket_helper.h"
-#include "socketio/socket_client.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "base/log.h"
+#include "socketio/socket_client.h"
 #include "widgets/ve_status_bar_viewmdl.h"
 
 #include <stdexcept>
@@ -154,9 +154,9 @@ void TimerSocketHelper::updateRequest()
     route["destinations"] = deviceName;
     route["socketEvent"] = "com.larkspire.timer:update";
     route["tenantCode"] = viewMdl->tenantCode();
-    PresteUpdate(viewMdl).emitPresteUpdate(SocketNotificationPayload(
-        {deviceName}, route, "com.larkspire.timer:update:request", {deviceUUID()},
-        viewMdl->tenantCode()));
+    PresteUpdate(viewMdl).emitPresteUpdate(
+        SocketNotificationPayload({deviceName}, route, "com.larkspire.timer:update:request",
+                                  {deviceUUID()}, viewMdl->tenantCode()));
 }
 
 void TimerSocketHelper::joinSuccessListen()

@@ -46,8 +46,7 @@ QCoro::Task<void> joinChosenRoom(std::shared_ptr<EventTimerViewMdl> vm, RoomChoi
     co_await vm->startRoom();
 }
 
-QCoro::Task<void> joinChosenRoomAfterInit(std::weak_ptr<EventTimerViewMdl> weak,
-                                          RoomChoice choice)
+QCoro::Task<void> joinChosenRoomAfterInit(std::weak_ptr<EventTimerViewMdl> weak, RoomChoice choice)
 {
     using namespace std::chrono_literals;
     // `init` replaces the clock; a state received before it would be lost. It has run once the

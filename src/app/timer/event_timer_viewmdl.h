@@ -37,8 +37,7 @@ using PresetRepoService = RepoService<PresetDuration, PresetDurationQuery>;
 // The timer screen's view-model. It owns all timer state: the clock, the blink, the presets in
 // memory, the device's name and role and the room counts. Its operations live in one file per
 // concern (clock, presets, blink, room, set-up).
-class EventTimerViewMdl : public BaseViewMdl,
-                          public std::enable_shared_from_this<EventTimerViewMdl>
+class EventTimerViewMdl : public BaseViewMdl, public std::enable_shared_from_this<EventTimerViewMdl>
 {
 public:
     EventTimerViewMdl();

@@ -2,10 +2,10 @@
 #include "app/config/app_config_service.h"
 #include "app/room/room_listeners.h"
 #include "app/room/socket_helper.h"
-#include "socketio/socket_client.h"
 #include "app/room/timer_socket_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "base/log.h"
+#include "socketio/socket_client.h"
 #include "widgets/ve_status_bar_viewmdl.h"
 
 #include <algorithm>
@@ -70,8 +70,7 @@ Json EventTimerViewMdl::getTimerStatus(
     const std::optional<std::vector<PresetDuration>> &presetList) const
 {
     Json route;
-    route["destinations"] =
-        Json::array({deviceName ? Json(*deviceName) : Json(nullptr)});
+    route["destinations"] = Json::array({deviceName ? Json(*deviceName) : Json(nullptr)});
     route["socketEvent"] = "update:receive";
     route["tenantCode"] = tenantCode();
 
@@ -131,8 +130,7 @@ QCoro::Task<void> EventTimerViewMdl::updateHandler(SocketNotificationPayload env
     PresteUpdate(shared_from_this())
         .emitPresteUpdate(SocketNotificationPayload(
             msgjson::optStringList(route, "destinations").value_or(std::vector<std::string>{}),
-            receipt, msgjson::optString(route, "socketEvent").value_or(""), {own},
-            tenantCode()));
+            receipt, msgjson::optString(route, "socketEvent").value_or(""), {own}, tenantCode()));
 }
 
 void EventTimerViewMdl::updateRequestHandler(const SocketNotificationPayload &envelope)
@@ -183,7 +181,8 @@ QCoro::Task<void> EventTimerViewMdl::startRoom()
     const std::string name = deviceName.value_or("");
     // Set up again under another name or role while in a room: a fresh connection leaves the
     // old room, and the connect handler joins with the present name and role.
-    const bool leave = !joinedRoom.empty() && (joinedRoom != name || joinedAsConsole != isConsole());
+    const bool leave =
+        !joinedRoom.empty() && (joinedRoom != name || joinedAsConsole != isConsole());
     co_await TimerSocketHelper(self, name).initSocket();
     if (leave && socketHelper->connected()) {
         joinedRoom.clear();

@@ -1,7 +1,7 @@
 #include "app/ui/event_timer.h"
 
-#include "app/startup/platform_helper.h"
 #include "app/room/socket_helper.h"
+#include "app/startup/platform_helper.h"
 #include "app/ui/event_timer_body.h"
 #include "app/ui/event_timer_footer.h"
 #include "app/ui/plain_top_bar.h"

@@ -101,8 +101,8 @@ TEST_F(RoomProtocol, TheStateMessageIsAnUpdateDataWithTheReplyRoute)
 TEST_F(RoomProtocol, AStateFromItselfOnlyStopsTheBlink)
 {
     vm().resetting(120);
-    for (const auto &sources : {std::vector<std::string>{vm().deviceUUID()},
-                                std::vector<std::string>{}}) {
+    for (const auto &sources :
+         {std::vector<std::string>{vm().deviceUUID()}, std::vector<std::string>{}}) {
         vm().blinkStart(99, false);
         UpdateData data;
         data.currentTime = 5;
@@ -160,8 +160,9 @@ TEST_F(RoomProtocol, MemberListsCountConsolesAndDisplays)
         return Json{{"id", "s"}, {"data", data}};
     };
     vm().deviceName = "R";
-    GetMember::count(vm(), Json{{"room", "R"},
-                                {"members", Json::array({member(true), member(false), member({})})}});
+    GetMember::count(
+        vm(),
+        Json{{"room", "R"}, {"members", Json::array({member(true), member(false), member({})})}});
     EXPECT_EQ(vm().message(), "room: R, console: 1, dispaly: 2");
     EXPECT_EQ(device.statusBar->message, "room: R, console: 1, dispaly: 2");
     EXPECT_EQ(device.statusBar->status, VeStatus::NORMAL);
@@ -170,9 +171,9 @@ TEST_F(RoomProtocol, MemberListsCountConsolesAndDisplays)
     GetMember::count(vm(), Json{{"room", "R"}});
     Json textConsole = member(true);
     textConsole["data"]["isConsole"] = "true";
-    for (const Json &bad : {Json{{"members", Json::array({"s1"})}},
-                            Json{{"members", Json::array({textConsole})}},
-                            Json{{"members", "all"}}, Json::array()})
+    for (const Json &bad :
+         {Json{{"members", Json::array({"s1"})}}, Json{{"members", Json::array({textConsole})}},
+          Json{{"members", "all"}}, Json::array()})
         EXPECT_THROW(GetMember::count(vm(), bad), SocketMessageError) << bad.dump();
     EXPECT_EQ(vm().consoleCount, 1);
     EXPECT_EQ(vm().displayCount, 2);
@@ -190,9 +191,12 @@ TEST_F(RoomProtocol, SendingWithoutASocketDoesNothing)
 
 TEST(RoomFromEnvironment, RolesAndRooms)
 {
-    for (const auto &[text, role] : std::vector<std::pair<std::string, std::optional<std::string>>>{
-             {"Console", "Console"}, {"console", "Console"}, {" DISPLAY ", "Display"},
-             {"Speaker", std::nullopt}, {"", std::nullopt}})
+    for (const auto &[text, role] :
+         std::vector<std::pair<std::string, std::optional<std::string>>>{{"Console", "Console"},
+                                                                         {"console", "Console"},
+                                                                         {" DISPLAY ", "Display"},
+                                                                         {"Speaker", std::nullopt},
+                                                                         {"", std::nullopt}})
         EXPECT_EQ(roomRole(text), role) << text;
 
     qunsetenv("CUEWISE_ROOM");
