@@ -38,11 +38,9 @@ std::optional<RoomChoice> roomFromEnvironment()
 
 QCoro::Task<void> joinChosenRoom(std::shared_ptr<EventTimerViewMdl> vm, RoomChoice choice)
 {
-    vm->deviceName = choice.room;
-    vm->role = choice.role;
-    if (vm->appConfigService)
-        vm->appConfigService->write("deviceName", choice.room);
-    vm->notifyListeners();
+    nlohmann::ordered_json result;
+    result["timerForm"] = {{"deviceName", choice.room}, {"role", choice.role}};
+    co_await vm->updateForm(std::move(result));
     co_await vm->startRoom();
 }
 

@@ -172,6 +172,15 @@ public:
     bool joinedAsConsole = true;
     // The one network-state subscription of this view-model; unsubscribed when it goes.
     std::shared_ptr<void> networkSubscription;
+
+    // Device set-up. Downloads never fail to the caller: they show a toast instead.
+    QCoro::Task<void> getConfig(std::string url);
+    // The event's device names; an empty list when none could be fetched, nothing when the
+    // presenter has no sessions address.
+    QCoro::Task<std::optional<nlohmann::ordered_json>> getDeviceNames();
+    QCoro::Task<void> updateForm(nlohmann::ordered_json result);
+    // The stored device form with `deviceNameOptions` as the device name's options.
+    nlohmann::ordered_json updateFormOptions();
 };
 
 } // namespace cuewise
