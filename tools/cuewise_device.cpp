@@ -6,8 +6,8 @@
 // "t_us" is the monotonic clock (CLOCK_MONOTONIC) in microseconds, comparable between processes
 // of one machine; "room" is "" until the join is acknowledged. Operator commands, one per line on
 // standard input: start, pause, reset, blink, unblink, digit N +1|-1 (N = 0 tens of minutes,
-// 1 minutes, 2 tens of seconds, 3 seconds), sync, quit. The end of the input leaves the device
-// running (a display needs none); quit, SIGINT or SIGTERM end it.
+// 1 minutes, 2 tens of seconds, 3 seconds), sync, quit; a display takes only quit. The end of the
+// input leaves the device running (a display needs none); quit, SIGINT or SIGTERM end it.
 #include "app/config/app_config_service.h"
 #include "app/room/room_device.h"
 #include "app/room/socket_helper.h"
@@ -145,6 +145,10 @@ void runCommand(EventTimerViewMdl &vm, const std::string &line)
     const bool connected = vm.connected();
     if (command.empty())
         return;
+    // A display has no operator controls: its screen offers none, and what it sent would drive the
+    // room.
+    if (command != "quit" && !vm.isConsole())
+        return reportError("a display takes no operator commands: " + command);
     if (command == "start") {
         vm.start(connected);
     } else if (command == "pause") {
