@@ -70,7 +70,7 @@ bool overThresholds(int obsolete, int lines)
 // Calls `visit` with each line of `data` (line feed, carriage return or both end a line) until
 // it returns false.
 template<class Visit>
-void forEachLine(std::string_view data, Visit &&visit)
+bool forEachLine(std::string_view data, Visit &&visit)
 {
     const char *p = data.data();
     const char *const end = p + data.size();
@@ -86,7 +86,38 @@ void forEachLine(std::string_view data, Visit &&visit)
         else
             p = e + 1;
         if (!visit(line))
+            return false;
+    }
+    return true;
+}
+
+// forEachLine over a whole file, read a chunk at a time so that a large file is never held twice.
+// A carriage return and line feed split across chunks end one line and start a blank one, which
+// readers skip anyway. Sets `lastByte` to the file's last byte (0 for an empty file).
+template<class Visit>
+void forEachLineOf(const File &file, Visit &&visit, char &lastByte)
+{
+    constexpr std::size_t chunk = 1 << 20;
+    std::string buffer;
+    std::uint64_t offset = 0;
+    lastByte = 0;
+    for (;;) {
+        const std::size_t carried = buffer.size();
+        buffer.resize(carried + chunk);
+        const std::size_t n = file.readAt(offset, buffer.data() + carried, chunk);
+        buffer.resize(carried + n);
+        offset += n;
+        if (n == 0) {
+            forEachLine(buffer, visit); // the last line, without its line end
             return;
+        }
+        lastByte = buffer.back();
+        const std::size_t end = buffer.find_last_of("\r\n");
+        if (end == std::string::npos)
+            continue; // one long line so far
+        if (!forEachLine(std::string_view(buffer).substr(0, end + 1), visit))
+            return;
+        buffer.erase(0, end + 1);
     }
 }
 
@@ -210,12 +241,12 @@ void Database::open()
 {
     takeOverTemporaryOrPrepareDirectory();
     file_ = File::openLocked(path_);
-    const std::string data = readAll();
-    const LoadResult loaded = load(data);
-    needsNewline_ = !data.empty() && data.back() != '\n' && data.back() != '\r';
+    char lastByte = 0;
+    const LoadResult loaded = load(lastByte);
+    needsNewline_ = lastByte != 0 && lastByte != '\n' && lastByte != '\r';
     if (loaded.damaged) {
         // Repairing drops what cannot be read; keep the file as it was for a person to look at.
-        const std::string copy = keepDamagedCopy(data);
+        const std::string copy = keepDamagedCopy(readAll());
         diagnostic("The database " + path_ + " is damaged; " +
                    (loaded.headerRead ? "the records that could not be read are dropped"
                                       : "it starts empty") +
@@ -265,18 +296,20 @@ std::string Database::readAll() const
     return data;
 }
 
-Database::LoadResult Database::load(std::string_view data)
+Database::LoadResult Database::load(char &lastByte)
 {
     LoadResult result;
     // Lines of one store usually follow each other: remember the last store looked up.
     std::map<std::string, Json> *records = nullptr;
     std::string recordsStore;
+    LineParser parser;
+    std::vector<Json *> scratch;
     Json line;
-    forEachLine(data, [&](std::string_view text) {
+    const auto visit = [&](std::string_view text) {
         if (isBlank(text))
             return true;
         ++lineCount_;
-        const bool isObject = parseLine(text, line) && line.is_object();
+        const bool isObject = parser.parse(text, line) && line.is_object();
         if (!result.headerRead) {
             if (!isObject || !isHeader(line)) {
                 result.damaged = true;
@@ -294,7 +327,8 @@ Database::LoadResult Database::load(std::string_view data)
             takeHeader(line);
             return true;
         }
-        switch (loadRecordLine(line, records, recordsStore)) {
+        switch (loadRecordLine(line, mayHoldWrapper(text) ? &scratch : nullptr, records,
+                               recordsStore)) {
         case LineOutcome::loaded:
             return true;
         case LineOutcome::skippedDamaged:
@@ -305,13 +339,15 @@ Database::LoadResult Database::load(std::string_view data)
             return false;
         }
         return true;
-    });
+    };
+    forEachLineOf(file_, visit, lastByte);
     for (auto s = stores_.begin(); s != stores_.end();)
         s = s->second.empty() ? stores_.erase(s) : std::next(s);
     return result;
 }
 
-Database::LineOutcome Database::loadRecordLine(Json &line, std::map<std::string, Json> *&records,
+Database::LineOutcome Database::loadRecordLine(Json &line, std::vector<Json *> *decodeScratch,
+                                               std::map<std::string, Json> *&records,
                                                std::string &recordsStore)
 {
     const auto key = line.find("key");
@@ -337,7 +373,8 @@ Database::LineOutcome Database::loadRecordLine(Json &line, std::map<std::string,
             ++obsoleteCount_;
         return LineOutcome::loaded;
     }
-    decodeInPlace(*value);
+    if (decodeScratch) // no scratch: the line holds no wrapper to undo
+        decodeInPlace(*value, *decodeScratch);
     // A rewritten file lists keys in order, so the end is the right place to look first.
     const std::size_t before = records->size();
     const auto placed = records->try_emplace(records->end(), std::move(name), std::move(*value));

@@ -101,9 +101,9 @@ private:
     void open();
     void takeOverTemporaryOrPrepareDirectory();
     std::string readAll() const;
-    LoadResult load(std::string_view data);
-    LineOutcome loadRecordLine(Json &line, std::map<std::string, Json> *&records,
-                               std::string &recordsStore);
+    LoadResult load(char &lastByte);
+    LineOutcome loadRecordLine(Json &line, std::vector<Json *> *decodeScratch,
+                               std::map<std::string, Json> *&records, std::string &recordsStore);
     void takeHeader(const Json &header);
     std::string keepDamagedCopy(std::string_view data);
     void startEmpty();

@@ -2,6 +2,7 @@
 
 #include "docstore/database.h"
 
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -30,10 +31,11 @@ class LineBuilder
 public:
     using string_t = Json::string_t;
 
-    explicit LineBuilder(Json &root)
+    LineBuilder(Json &root, std::vector<Json *> &stack)
         : root_(root)
+        , stack_(stack)
     {
-        stack_.reserve(8);
+        stack_.clear();
     }
 
     bool null() { return value(nullptr); }
@@ -74,6 +76,12 @@ private:
     Json *place(V &&v)
     {
         if (stack_.empty()) {
+            if constexpr (std::is_same_v<std::decay_t<V>, Json::value_t>) {
+                if (v == Json::value_t::object && root_.is_object()) {
+                    root_.get_ptr<Json::object_t *>()->clear(); // keeps its capacity
+                    return &root_;
+                }
+            }
             root_ = Json(std::forward<V>(v));
             return &root_;
         }
@@ -104,21 +112,39 @@ private:
 
     bool close()
     {
+        // Values outlive the parse (the database keeps them): give back what growth overshot.
+        if (stack_.size() > 1) {
+            Json &done = *stack_.back();
+            if (done.is_object())
+                done.get_ptr<Json::object_t *>()->shrink_to_fit();
+            else
+                done.get_ptr<Json::array_t *>()->shrink_to_fit();
+        }
         stack_.pop_back();
         return true;
     }
 
     Json &root_;
-    std::vector<Json *> stack_;
+    std::vector<Json *> &stack_;
     Json *member_ = nullptr;
 };
 
 } // namespace
 
+bool LineParser::parse(std::string_view line, Json &out)
+{
+    LineBuilder builder(out, stack_);
+    return Json::sax_parse(line, &builder);
+}
+
 bool parseLine(std::string_view line, Json &out)
 {
-    LineBuilder builder(out);
-    return Json::sax_parse(line, &builder);
+    return LineParser().parse(line, out);
+}
+
+bool mayHoldWrapper(std::string_view line)
+{
+    return line.find("\"@\"") != std::string_view::npos;
 }
 
 int encodedDepth(const Json &value, int limit)
@@ -167,7 +193,13 @@ Json encodeValue(const Json &value)
 
 void decodeInPlace(Json &value)
 {
-    std::vector<Json *> todo{&value};
+    std::vector<Json *> scratch;
+    decodeInPlace(value, scratch);
+}
+
+void decodeInPlace(Json &value, std::vector<Json *> &todo)
+{
+    todo.assign(1, &value);
     while (!todo.empty()) {
         Json *v = todo.back();
         todo.pop_back();

@@ -6,6 +6,7 @@
 #include "docstore/filter.h"
 
 #include <string_view>
+#include <vector>
 
 namespace cuewise::docstore {
 
@@ -13,9 +14,24 @@ namespace cuewise::docstore {
 // line counts as damaged. Records of this program nest a few levels.
 constexpr int maxLineDepth = 256;
 
-// Parses one line as JSON, strings and member names moved rather than copied. False when it is
-// not JSON or nests deeper than maxLineDepth; `out` is then unspecified.
+// Parses lines as JSON, strings and member names moved rather than copied. Keep one parser for
+// many lines: it reuses its memory, and that of `out` when out already holds an object.
+class LineParser
+{
+public:
+    // False when the line is not JSON or nests deeper than maxLineDepth; `out` is then
+    // unspecified.
+    bool parse(std::string_view line, Json &out);
+
+private:
+    std::vector<Json *> stack_;
+};
+
 bool parseLine(std::string_view line, Json &out);
+
+// Whether the line's text may hold a {"@": object} wrapper. When it cannot, decoding its value
+// is a no-op and may be skipped.
+bool mayHoldWrapper(std::string_view line);
 
 // How deep arrays and objects nest in the value once it is encoded (a wrapped object counts two).
 // Stops counting past `limit`.
@@ -27,6 +43,7 @@ int encodedDepth(const Json &value, int limit);
 Json encodeValue(const Json &value);
 
 // The value as read back: every {"@": object} wrapper replaced by the object inside.
+void decodeInPlace(Json &value, std::vector<Json *> &scratch);
 void decodeInPlace(Json &value);
 Json decodeValue(Json value);
 

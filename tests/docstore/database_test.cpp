@@ -156,6 +156,26 @@ TEST(Open, DamagedFileIsKeptBesideItAndTold)
     }
 }
 
+TEST(Open, LargeFileIsReadWholeAcrossChunks)
+{
+    // Far more than one read's worth, with line ends split across reads and a line longer than
+    // a read.
+    const auto path = freshDirectory() / "x.db";
+    const std::string longText(3 << 20, 'x');
+    std::string text = "{\"version\":1,\"docstore\":1}\r\n";
+    for (int i = 0; i < 40000; ++i)
+        text += R"({"key":"k)" + std::to_string(i) + R"(","store":"s","value":)" +
+                std::to_string(i) + "}\r\n";
+    text += R"({"key":"long","store":"s","value":")" + longText + "\"}\r\n";
+    writeFile(path, text);
+    auto db = openFresh(path);
+    EXPECT_EQ(db->find("s").size(), 40001u);
+    EXPECT_EQ(db->get("s", "k39999"), Json(39999));
+    EXPECT_EQ(db->get("s", "long"), Json(longText));
+    EXPECT_EQ(db->obsoleteCount(), 0);
+    EXPECT_EQ(db->lineCount(), 40002);
+}
+
 TEST(Open, MissingFileIsCreatedWithItsDirectories)
 {
     const auto path = freshDirectory() / "a" / "b" / "x.db";
