@@ -447,7 +447,7 @@ void Database::rewrite()
         file.append(text);
         // On disk before it replaces the file: a power cut leaves the old file or the new one.
         file.flush();
-        replaceFile(temporary, path_);
+        replaceLockedFile(file_, file, temporary, path_);
     } catch (...) {
         file.close();
         try {

@@ -53,6 +53,12 @@ private:
 // Gives the file `from` the name `to`, replacing any file of that name in one step: a reader sees
 // the old file or the new one, never none, and the new name is on the disk when this returns.
 void replaceFile(const std::string &from, const std::string &to);
+// Gives `replacement`, the locked file named `from`, the name `to` in place of `current`, the
+// locked file of that name, which is closed. Readers see the old file or the new one. Where the
+// system cannot rename over an open file (Windows), `current` is closed first; when the rename
+// then fails, `current` is opened and locked again before the error is thrown.
+void replaceLockedFile(File &current, File &replacement, const std::string &from,
+                       const std::string &to);
 // Removes a file; a missing file is no error.
 void removeFile(const std::string &path);
 // Writes a new file holding `data`, on the disk when this returns.

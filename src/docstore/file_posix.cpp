@@ -166,6 +166,13 @@ void replaceFile(const std::string &from, const std::string &to)
     }
 }
 
+void replaceLockedFile(File &current, File &, const std::string &from, const std::string &to)
+{
+    // The replacement holds its own lock, so there is no moment without one.
+    replaceFile(from, to);
+    current.close();
+}
+
 void removeFile(const std::string &path)
 {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)

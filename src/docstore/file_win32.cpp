@@ -215,6 +215,23 @@ void replaceFile(const std::string &from, const std::string &to)
         fail("Cannot rename", from);
 }
 
+void replaceLockedFile(File &current, File &, const std::string &from, const std::string &to)
+{
+    // Windows refuses to rename over a file that is open, even one shared for deletion. For the
+    // moment between closing and renaming the old file is unlocked; another opener that takes it
+    // then keeps it open, and the rename fails instead of two writers sharing the file.
+    current.close();
+    if (::MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return;
+    const DWORD error = ::GetLastError();
+    try {
+        current = File::openLocked(to);
+    } catch (const DocStoreError &) {
+    }
+    fail("Cannot rename", from, error);
+}
+
 void removeFile(const std::string &path)
 {
     if (!::DeleteFileW(wide(path).c_str())) {
