@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Run
+struct ProgramRun
 {
     int code = -1;
     QString out;
@@ -33,11 +33,15 @@ public:
 
     QString libraryPath() const { return dir_.filePath(QStringLiteral("data/app.so")); }
 
-    Run run(const QStringList &arguments = {}) const
+    ProgramRun run(const QStringList &arguments = {}) const
     {
         QProcess process;
+        // A runtime directory of its own, so Qt has no warning of its own to add to stderr.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        process.setProcessEnvironment(environment);
         process.start(program_, arguments);
-        Run run;
+        ProgramRun run;
         if (!process.waitForFinished(30000)) {
             process.kill();
             process.waitForFinished();
@@ -51,6 +55,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    QTemporaryDir runtime_;
     QString program_;
 };
 
@@ -77,7 +82,7 @@ TEST(HostProcess, EndsWithCodeOneAndOneLineNamingTheLibrary)
     };
     for (const auto &c : cases) {
         const Installation installation(c.library);
-        const Run run = installation.run();
+        const ProgramRun run = installation.run();
         EXPECT_EQ(run.code, 1) << c.name;
         EXPECT_TRUE(run.out.isEmpty()) << c.name;
         EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << c.name << ": " << run.err.toStdString();
@@ -92,7 +97,7 @@ TEST(HostProcess, HandsTheLibraryItsArgumentsServicesAndAHiddenWindow)
     const Installation installation(QStringLiteral(CUEWISE_ECHO_LIBRARY));
     const QStringList arguments = {QStringLiteral("plain"), QStringLiteral("Zo\u00eb \u4f1a\u573a"),
                                    QString(), QStringLiteral("--flag=a b")};
-    const Run run = installation.run(arguments);
+    const ProgramRun run = installation.run(arguments);
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     const auto seen = nlohmann::json::parse(run.out.toStdString());
     EXPECT_EQ(seen["arguments"],
