@@ -202,7 +202,9 @@ Database::~Database() = default; // closing the file releases its lock
 std::string Database::temporaryPath(const std::string &path)
 {
     const fs::path p = pathFromUtf8(path);
-    return utf8FromPath(p.parent_path() / (u8"~" + p.filename().u8string()));
+    std::u8string name = p.filename().u8string();
+    name.insert(name.begin(), u8'~');
+    return utf8FromPath(p.parent_path() / name);
 }
 
 int Database::version() const
