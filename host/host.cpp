@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <exception>
 
 #ifdef Q_OS_WIN
 #include "win32/command_line.h"
@@ -15,14 +16,20 @@
 
 namespace cuewise {
 
+namespace {
+int failWith(const QString &line)
+{
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    std::fflush(stderr);
+    return 1;
+}
+} // namespace
+
 int Host::start(const QString &libraryPath, std::vector<std::string> arguments)
 {
     application_ = loadApplication(libraryPath);
-    if (!application_.entry) {
-        std::fprintf(stderr, "%s\n", application_.error.toUtf8().constData());
-        std::fflush(stderr);
-        return 1;
-    }
+    if (!application_.entry)
+        return failWith(application_.error);
     // The services, each under its own name, as the application looks them up.
     HostServices services;
     services.windowManager = std::make_shared<QtWindowManager>(&window_);
@@ -32,7 +39,12 @@ int Host::start(const QString &libraryPath, std::vector<std::string> arguments)
     services.windowActivator = std::make_shared<QtWindowActivator>(&window_);
     services.mainWindow = &window_;
     services.arguments = std::move(arguments);
-    application_.entry(&services);
+    try {
+        application_.entry(&services);
+    } catch (const std::exception &e) {
+        return failWith(QStringLiteral("cuewise: the application failed to start: %1")
+                            .arg(QString::fromUtf8(e.what())));
+    }
     return 0;
 }
 
