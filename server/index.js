@@ -6,6 +6,7 @@
 const http = require('node:http');
 const { Server } = require('socket.io');
 const { checkMessage, checkJoin, checkMember, checkNotification } = require('./lib/validate');
+const { createEventRoutes } = require('./lib/events');
 
 const DEFAULTS = Object.freeze({
   port: 4000,
@@ -184,7 +185,8 @@ async function createServer(options = {}) {
   const log = (line) => sink(String(line).replace(/[\x00-\x1f\x7f]/g, '?'));
 
   const redis = options.redisUrl ? await createRedisAdapter(options.redisUrl, log) : null;
-  const httpServer = http.createServer();
+  // Plain HTTP requests get the event documents (lib/events.js); Socket.IO takes its own path.
+  const httpServer = http.createServer(createEventRoutes({ eventsDir: options.eventsDir, namespaces, log }));
   const ioOptions = redis ? { adapter: redis.adapter } : {};
   // Heartbeat in ms; socket.io's defaults (25000 / 20000) unless given. Tests shorten them.
   if (options.pingInterval !== undefined) ioOptions.pingInterval = options.pingInterval;
@@ -252,6 +254,7 @@ function optionsFromEnv(env) {
     pingTimeout: ms('PING_TIMEOUT'),
     namespaces: env.NAMESPACES ? parseNamespaces(env.NAMESPACES) : DEFAULTS.namespaces,
     redisUrl: env.REDIS_URL || undefined,
+    eventsDir: env.EVENTS_DIR || undefined,
   };
 }
 

@@ -1,5 +1,6 @@
 #include "app/startup/locator.h"
 
+#include "app/cloud/event_presenter.h"
 #include "app/config/app_config_service.h"
 #include "app/config/file_helper.h"
 #include "app/config/version_service.h"
@@ -8,6 +9,7 @@
 #include "app/timer/event_timer_viewmdl.h"
 #include "base/paths.h"
 #include "base/service_registry.h"
+#include "net/network_client.h"
 #include "widgets/ve_status_bar_viewmdl.h"
 
 #include <QDir>
@@ -37,6 +39,8 @@ QCoro::Task<std::string> _createDbDirectory(const nlohmann::ordered_json &config
 QCoro::Task<void> _setupAllModels(const std::string &dbDirectory)
 {
     // Registrations 3 to 6: event presenter, preset store, wizard and status-bar view-models.
+    // The presenter starts empty; every successful download overwrites it.
+    locator().registerSingleton<EventPresenter>(std::make_shared<EventPresenter>());
     co_await setupPresetDuration(dbDirectory);
     // Every status bar gets a view-model of its own.
     locator().registerFactory<VeStatusBarViewmdl>(
@@ -80,6 +84,7 @@ QCoro::Task<void> setupLocator()
     co_await setDefaultSocketUrl(*appConfig);
     co_await setDefaultDeviceUUID(*appConfig);
     // Then registrations 11 to 13.
+    locator().registerSingleton<NetworkClient>(std::make_shared<NetworkClient>());
     // The device identifier is looked up on every call: set-up may change it after start-up.
     locator().registerSingleton<SocketHelper>(std::make_shared<SocketHelper>(
         [] { return locator().get<AppConfigService>()->deviceUUID(); }));

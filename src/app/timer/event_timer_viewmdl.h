@@ -145,6 +145,15 @@ public:
     void emitUpdateEvent(bool connected, const nlohmann::ordered_json &status);
     void emitBlinkEvent(bool connected, const nlohmann::ordered_json &blink);
     std::string tenantCode() const;
+
+    // Device set-up. Downloads never fail to the caller: they show a toast instead.
+    QCoro::Task<void> getConfig(std::string url);
+    // The event's device names; an empty list when none could be fetched, nothing when the
+    // presenter has no sessions address.
+    QCoro::Task<std::optional<nlohmann::ordered_json>> getDeviceNames();
+    QCoro::Task<void> updateForm(nlohmann::ordered_json result);
+    // The stored device form with `deviceNameOptions` as the device name's options.
+    nlohmann::ordered_json updateFormOptions();
 };
 
 } // namespace cuewise

@@ -1,0 +1,119 @@
+// Device set-up: the event's configuration, its device names and the device form.
+#include "app/cloud/device_name_helper.h"
+#include "app/config/app_config_service.h"
+#include "app/timer/event_timer_viewmdl.h"
+#include "base/log.h"
+#include "widgets/show_toast.h"
+
+#include <stdexcept>
+
+namespace cuewise {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+std::string textOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// The stored device form description; the wizard relies on it being an object.
+Json formDescription(const AppConfigService *config)
+{
+    std::optional<Json> value = config ? config->read("form") : std::nullopt;
+    if (!value || !value->is_object())
+        throw std::runtime_error("The configuration's \"form\" is not an object");
+    return std::move(*value);
+}
+
+} // namespace
+
+QCoro::Task<void> EventTimerViewMdl::getConfig(std::string url)
+{
+    std::exception_ptr failure;
+    try {
+        if (!appConfigService)
+            throw std::runtime_error("no configuration service");
+        co_await appConfigService->loadFromWeb(url);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    isLoading = false;
+    notifyListeners();
+    ShowToast::showToast("get new config fail, please check network");
+    log(textOf(failure));
+}
+
+QCoro::Task<std::optional<Json>> EventTimerViewMdl::getDeviceNames()
+{
+    std::optional<Json> result = Json::array();
+    const std::optional<Json> url =
+        appConfigService ? appConfigService->read("presenterUrl") : std::nullopt;
+    if (!url || url->is_null())
+        co_return result;
+    std::exception_ptr failure;
+    try {
+        result = co_await DeviceNameHelper::findAllDeviceNameFromCloud(url->get<std::string>());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        ShowToast::showToast("network error");
+        isLoading = false;
+        notifyListeners();
+        log(textOf(failure));
+    }
+    co_return result;
+}
+
+QCoro::Task<void> EventTimerViewMdl::updateForm(Json result)
+{
+    const auto it = result.find("timerForm");
+    if (it == result.end() || !it->is_object())
+        throw std::runtime_error("The device form's result has no \"timerForm\"");
+    const auto text = [&](const char *key) -> std::optional<std::string> {
+        const auto member = it->find(key);
+        if (member == it->end() || member->is_null())
+            return std::nullopt;
+        return member->get<std::string>();
+    };
+    deviceName = text("deviceName");
+    role = text("role");
+    appConfigService->write("deviceName", deviceName ? Json(*deviceName) : Json());
+    notifyListeners();
+    co_return;
+}
+
+Json EventTimerViewMdl::updateFormOptions()
+{
+    Json copy = formDescription(appConfigService.get());
+    const auto name = copy.find("name");
+    if (name == copy.end() || *name != "timerForm")
+        return copy;
+    const auto children = copy.find("children");
+    if (children == copy.end() || !children->is_array())
+        throw std::runtime_error("The device form's \"children\" is not a list");
+    Json list = Json::array();
+    for (const Json &child : *children) {
+        if (!child.is_object())
+            throw std::runtime_error("A child of the device form is not an object");
+        Json node = child;
+        const auto childName = node.find("name");
+        if (childName != node.end() && *childName == "deviceName")
+            node["options"] = deviceNameOptions ? *deviceNameOptions : Json();
+        list.push_back(std::move(node));
+    }
+    copy["children"] = std::move(list);
+    return copy;
+}
+
+} // namespace cuewise

@@ -1,0 +1,221 @@
+#include "net/network_client.h"
+
+#include "net/connectivity_helper.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <qcoro/qcoronetworkreply.h>
+
+#include <algorithm>
+#include <limits>
+#include <string_view>
+
+namespace cuewise {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Deepest nesting accepted in a body: the parser is iterative but later readers recurse.
+constexpr int maxJsonDepth = 64;
+
+bool tooDeep(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxJsonDepth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+bool declaresJson(const QNetworkReply &reply)
+{
+    const QString type = reply.header(QNetworkRequest::ContentTypeHeader).toString();
+    const QString mime = type.section(';', 0, 0).trimmed().toLower();
+    return mime == "application/json" || mime.endsWith("+json");
+}
+
+// The body as JSON when declared so and well formed; otherwise its text; null when empty.
+Json decodeBody(const QNetworkReply &reply, const QByteArray &body)
+{
+    if (body.isEmpty())
+        return nullptr;
+    if (declaresJson(reply)) {
+        const std::string_view text(body.constData(), std::size_t(body.size()));
+        if (!tooDeep(text)) {
+            Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+            if (!value.is_discarded())
+                return value;
+        }
+    }
+    // Through QString so that invalid UTF-8 becomes replacement characters, never bad JSON text.
+    return QString::fromUtf8(body).toStdString();
+}
+
+// Errors that Qt derives from the HTTP status or the redirects, as opposed to the transfer.
+bool fromStatus(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499) ||
+           error == QNetworkReply::ProtocolInvalidOperationError ||
+           error == QNetworkReply::TooManyRedirectsError ||
+           error == QNetworkReply::InsecureRedirectError;
+}
+
+const Json *nonNull(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+std::string encodeQuery(const std::string &base, const std::map<std::string, std::string> &params)
+{
+    std::string query = base;
+    for (const auto &[key, value] : params) {
+        if (!query.empty())
+            query += '&';
+        query += QUrl::toPercentEncoding(QString::fromStdString(key)).toStdString();
+        query += '=';
+        query += QUrl::toPercentEncoding(QString::fromStdString(value)).toStdString();
+    }
+    return query;
+}
+
+int clampMs(std::chrono::milliseconds ms)
+{
+    return int(std::clamp<long long>(ms.count(), 1, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+NetworkClient::NetworkClient()
+    : NetworkClient(BaseOptions{})
+{}
+
+NetworkClient::NetworkClient(BaseOptions options)
+    : options(std::move(options))
+    , manager_(std::make_shared<QNetworkAccessManager>())
+{}
+
+NetworkClient::~NetworkClient() = default;
+
+NetError NetworkClient::responseInterceptor(NetError error)
+{
+    if (!error.response || !error.response->data.is_object())
+        return error;
+    const Json &body = error.response->data;
+    const Json *message = nonNull(body, "message");
+    for (const char *inner : {"errors", "err"}) {
+        if (message)
+            break;
+        const Json *object = nonNull(body, inner);
+        if (object && object->is_object())
+            message = nonNull(*object, "message");
+    }
+    if (message && message->is_string() && !message->get<std::string>().empty())
+        return NetError(NetError::Kind::badResponse, message->get<std::string>(), error.response);
+    return error;
+}
+
+QCoro::Task<NetResponse> NetworkClient::request(std::string url,
+                                                std::map<std::string, std::string> queryParameters)
+{
+    if (!co_await ConnectivityHelper::hasConnectivity())
+        throw ExceptionNoInternet();
+
+    QUrl address(QString::fromStdString(url));
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || (scheme != "http" && scheme != "https") || address.host().isEmpty())
+        throw NetError(NetError::Kind::connectionError, "Invalid URL: " + url);
+    if (!queryParameters.empty())
+        address.setQuery(QString::fromStdString(encodeQuery(
+                             address.query(QUrl::FullyEncoded).toStdString(), queryParameters)),
+                         QUrl::StrictMode);
+
+    RequestOptions sent;
+    sent.method = options.method;
+    sent.url = address.toString(QUrl::FullyEncoded).toStdString();
+    sent.queryParameters = std::move(queryParameters);
+    sent.connectTimeout = options.connectTimeout;
+    sent.sendTimeout = options.sendTimeout;
+    sent.receiveTimeout = options.receiveTimeout;
+
+    QNetworkRequest request(address);
+    // Qt has one time-out for "no progress": it covers connecting, sending and receiving.
+    request.setTransferTimeout(
+        clampMs(std::min({options.connectTimeout, options.sendTimeout, options.receiveTimeout})));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setRawHeader("Accept", "application/json");
+
+    // Keeps the manager alive until this request is over, whatever happens to the client.
+    const std::shared_ptr<QNetworkAccessManager> manager = manager_;
+    std::vector<std::string> redirects;
+    bool tooLarge = false;
+    std::unique_ptr<QNetworkReply> reply(manager->get(request));
+    QObject::connect(reply.get(), &QNetworkReply::redirected, reply.get(),
+                     [&redirects](const QUrl &to) {
+                         redirects.push_back(to.toString(QUrl::FullyEncoded).toStdString());
+                     });
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                     [&tooLarge, r = reply.get()](qint64 received, qint64 total) {
+                         if (received > maxBodyBytes || total > maxBodyBytes) {
+                             tooLarge = true;
+                             r->abort();
+                         }
+                     });
+    co_await reply.get();
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (error != QNetworkReply::NoError && !(status.isValid() && fromStatus(error))) {
+        if (tooLarge)
+            throw NetError(NetError::Kind::connectionError,
+                           "Connection error: the answer is larger than " +
+                               std::to_string(maxBodyBytes) + " bytes");
+        // Qt ends a transfer that made no progress within its time-out as cancelled; nothing
+        // else cancels a request here.
+        if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+            throw NetError(NetError::Kind::timeout, "Timeout: no progress within " +
+                                                        std::to_string(request.transferTimeout()) +
+                                                        " ms");
+        throw NetError(NetError::Kind::connectionError,
+                       "Connection error: " + reply->errorString().toStdString());
+    }
+
+    NetResponse response;
+    response.data = decodeBody(*reply, reply->readAll());
+    for (const auto &[name, value] : reply->rawHeaderPairs())
+        response.headers.emplace_back(name.toStdString(), value.toStdString());
+    response.isRedirect = !redirects.empty();
+    response.redirects = std::move(redirects);
+    response.requestOptions = std::move(sent);
+    response.statusCode = status.toInt();
+    response.statusMessage =
+        reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toStdString();
+
+    if (response.statusCode >= 200 && response.statusCode <= 299)
+        co_return response;
+    const std::string text = "Bad response: HTTP status " + std::to_string(response.statusCode) +
+                             (response.statusMessage.empty() ? "" : " " + response.statusMessage);
+    throw responseInterceptor(NetError(NetError::Kind::badResponse, text,
+                                       std::make_shared<const NetResponse>(std::move(response))));
+}
+
+} // namespace cuewise
