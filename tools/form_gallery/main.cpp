@@ -47,10 +47,10 @@ int main(int argc, char **argv)
         return 1;
     }
     Json description = FormGallery::descriptionOf(json);
-    for (const QString &spec : parser.values(options)) {
-        const QString name = spec.section('=', 0, 0);
+    for (const QString &option : parser.values(options)) {
+        const QString name = option.section('=', 0, 0);
         std::vector<std::string> keys;
-        for (const QString &k : spec.section('=', 1).split(',', Qt::SkipEmptyParts))
+        for (const QString &k : option.section('=', 1).split(',', Qt::SkipEmptyParts))
             keys.push_back(k.toStdString());
         if (!FormGallery::fillOptions(description, name.toStdString(), keys))
             std::fprintf(stderr, "no choice node named %s\n", qPrintable(name));
