@@ -1,0 +1,54 @@
+// The device form dialog of the set-up wizard.
+#include "app/setup/ve_config.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <qcoro/qcorosignal.h>
+
+#if __has_include("form/views/ve_form_view.h")
+#include "form/views/ve_form_view.h"
+#define CUEWISE_HAS_FORM_VIEWS 1
+#endif
+
+namespace cuewise {
+
+QCoro::Task<bool> showDeviceFormDialog(VeForm &form, QPointer<QWidget> screen)
+{
+    QWidget *window = screen ? screen->window() : nullptr;
+    auto *dialog = new QDialog(window);
+    dialog->setObjectName("deviceFormDialog");
+    dialog->setWindowTitle("Device");
+    dialog->setModal(true);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(8, 8, 8, 8);
+#ifdef CUEWISE_HAS_FORM_VIEWS
+    auto *view = new VeFormView(form, dialog);
+    view->setObjectName("deviceForm");
+    column->addWidget(view, 1);
+#else
+    (void)form;
+#endif
+    auto *buttons = new QDialogButtonBox(dialog);
+    auto *cancel = buttons->addButton("cancel", QDialogButtonBox::RejectRole);
+    cancel->setObjectName("deviceFormCancel");
+    cancel->setStyleSheet("QPushButton { color: black; }");
+    auto *confirm = buttons->addButton("confirm", QDialogButtonBox::AcceptRole);
+    confirm->setObjectName("deviceFormConfirm");
+    confirm->setStyleSheet("QPushButton { color: white; background: #ff9800; border: none;"
+                           " border-radius: 4px; padding: 4px 10px; }");
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    if (window) {
+        const QSize area = window->size();
+        dialog->resize(std::max(240, area.width() - 40), std::max(160, area.height() - 20));
+    }
+    dialog->open();
+    const int code = co_await qCoro(dialog, &QDialog::finished);
+    co_return code == QDialog::Accepted;
+}
+
+} // namespace cuewise
