@@ -21,7 +21,6 @@ QCoro::Task<bool> showDeviceFormDialog(VeForm &form, QPointer<QWidget> screen)
     dialog->setObjectName("deviceFormDialog");
     dialog->setWindowTitle("Device");
     dialog->setModal(true);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(8, 8, 8, 8);
 #ifdef CUEWISE_HAS_FORM_VIEWS
@@ -47,7 +46,12 @@ QCoro::Task<bool> showDeviceFormDialog(VeForm &form, QPointer<QWidget> screen)
         dialog->resize(std::max(240, area.width() - 40), std::max(160, area.height() - 20));
     }
     dialog->open();
+    // Deleted only after the wait: the completion is delivered queued, and a dialog deleted on
+    // close would drop it.
+    QPointer<QDialog> guard(dialog);
     const int code = co_await qCoro(dialog, &QDialog::finished);
+    if (guard)
+        guard->deleteLater();
     co_return code == QDialog::Accepted;
 }
 

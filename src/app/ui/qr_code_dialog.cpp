@@ -24,7 +24,6 @@ QrCodeDialog::QrCodeDialog(const std::string &eventId, double h, bool displayVie
 {
     // A popup closes on a click outside it, which ends the dialog as rejected.
     setObjectName("qrCodeDialog");
-    setAttribute(Qt::WA_DeleteOnClose);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);
     auto *box = new QWidget(this);
@@ -58,7 +57,11 @@ QCoro::Task<void> EventTimerViewMdl::showQRCode(QPointer<QWidget> screen)
         dialog->move(area.center() - dialog->rect().center());
     }
     dialog->open();
+    // Deleted only after the wait: the completion is delivered queued, and a dialog deleted on
+    // close would drop it.
     co_await qCoro(dialog, &QDialog::finished);
+    if (guard)
+        guard->deleteLater();
 }
 
 } // namespace cuewise
