@@ -100,7 +100,9 @@ QWidget *TopBar::displayTopBar(EventTimerViewMdl &vm)
     for (QWidget *w : std::initializer_list<QWidget *>{setting, qr, speaker})
         row->addWidget(w);
     displayTitle_ = titleLabel(bar, "displayTitle");
-    row->addWidget(displayTitle_, 1);
+    row->addWidget(displayTitle_, 100);
+    // Keeps the entries at the start while the title is hidden.
+    row->addStretch(1);
     return bar;
 }
 
@@ -118,7 +120,8 @@ QWidget *TopBar::consoleTopBar(EventTimerViewMdl &vm)
     for (QWidget *w : std::initializer_list<QWidget *>{setting, qr, sync_})
         row->addWidget(w);
     consoleTitle_ = titleLabel(bar, "consoleTitle");
-    row->addWidget(consoleTitle_, 1);
+    row->addWidget(consoleTitle_, 100);
+    row->addStretch(1);
     presets_ = entry(bar, "presetsToggle", "Presets", int(IconKind::timerOutline));
     presets_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     presets_->setStyleSheet("QToolButton { color: black; font-size: 18px; }");
