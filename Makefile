@@ -1,10 +1,11 @@
-# make run   — install what is missing, build, start the application
+# make run   — install what is missing, build, start the application (and a venue server)
+# make demo  — a venue server, a console and a display on this machine
 # make test  — install what is missing, build, run every test (unit, widget, integration, server)
 PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build bench screenshots format clean
+.PHONY: run demo test deps build bench screenshots format clean
 
 deps:
 	@scripts/install-deps
@@ -13,8 +14,13 @@ build: deps
 	@cmake --preset $(PRESET) >/dev/null
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
+# Starts the venue server in the background when none answers at the configured address.
 run: build
-	$(BUILD_DIR)/bin/cuewise
+	@scripts/run-app $(BUILD_DIR)
+
+# The venue server, a console and a display, in the example event's first room.
+demo: build
+	@scripts/demo $(BUILD_DIR)
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
