@@ -11,6 +11,7 @@
 //   text <name>           the widget's text
 //   time                  the digits as shown ("04:59", "-00:05")
 //   colour                the timer screen's background ("#rrggbb", "none")
+//   blinking              "yes" while the screen blinks, else "no"
 //   status                the status bar's text ("" when hidden)
 //   quit
 #include "app/config/app_config_service.h"
@@ -146,6 +147,12 @@ QString run(const QString &line)
         if (!vm)
             return "err not started";
         return vm->currentColor ? "ok " + QColor::fromRgba(*vm->currentColor).name() : "ok none";
+    }
+    if (command == "blinking") {
+        EventTimerViewMdl *vm = timerModel();
+        if (!vm)
+            return "err not started";
+        return vm->blinkTimer ? "ok yes" : "ok no";
     }
     if (command == "status") {
         QWidget *bar = findShown("statusBar");
