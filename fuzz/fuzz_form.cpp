@@ -1,9 +1,14 @@
 // Reads arbitrary JSON as a form description, then drives the whole model over it: values,
-// selections, rules on hostile texts, the submit flow, result collection and text forms. A
-// malformed description may only end in FormTypeError; anything else is a finding.
+// selections, rules on hostile texts, the submit flow, result collection and text forms; then
+// lays the form out as views (offscreen) and validates through them. A malformed description
+// may only end in FormTypeError; anything else is a finding.
 #include "base/log.h"
 #include "form/helpers/string_helper.h"
 #include "form/model/ve_form.h"
+#include "form/views/options_fetch.h"
+#include "form/views/ve_form_view.h"
+
+#include <QApplication>
 
 #include <cstddef>
 #include <cstdint>
@@ -72,7 +77,41 @@ void drive(const VeFormNodePtr &node, const std::string &text, int salt)
     }
 }
 
+// The views over the same nodes: built, redrawn, validated through their hooks, ended.
+void layOut(VeForm &form)
+{
+    {
+        VeFormView view(form);
+        view.resize(480, 640);
+        QCoreApplication::processEvents();
+        for (VeFormNodeState *node : view.allNodeViews()) {
+            node->redraw();
+            node->showErrorMessage(node->vaildator());
+        }
+        (void)form.validate();
+        view.orderTabs();
+        QCoreApplication::processEvents();
+    }
+    // Views ended: their hooks must reach nothing.
+    (void)form.validate();
+}
+
 } // namespace
+
+// Qt's font and glyph caches live for the process and are never freed: not findings.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libQt6Gui.so\nleak:libfreetype.so\nleak:libharfbuzz.so\nleak:libfontconfig.so\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(*argc, *argv);
+    // No network while fuzzing: every options query fails at once ("Net err").
+    setOptionsFetcher(fetchOptionsOffline);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -97,5 +136,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         drive(node, text, ++salt);
     (void)form.validate();
     (void)form.getResult();
+    layOut(form);
     return 0;
 }

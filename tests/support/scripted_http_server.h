@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -37,6 +38,7 @@ public:
         QByteArray location;      // sent as Location when set (redirects)
         bool stall = false;       // never answer
         bool stallInBody = false; // answer the headers and half the body, then nothing
+        bool held = false;        // answer only when the test calls release()
 
         static Reply stalled()
         {
@@ -86,6 +88,16 @@ public:
     // Targets of the requests received, in order ("/path?query").
     std::vector<QByteArray> requests;
 
+    // Answers the requests whose replies were held, as scripted when they arrived.
+    void release()
+    {
+        auto held = std::move(m_held);
+        m_held.clear();
+        for (auto &[socket, reply] : held)
+            if (socket)
+                send(socket, reply);
+    }
+
 private:
     void accept()
     {
@@ -114,6 +126,15 @@ private:
         const Reply reply = it != m_replies.end() ? it->second : Reply(404, {}, {});
         if (reply.stall)
             return;
+        if (reply.held) {
+            m_held.emplace_back(socket, reply);
+            return;
+        }
+        send(socket, reply);
+    }
+
+    void send(QTcpSocket *socket, const Reply &reply)
+    {
         QByteArray out =
             "HTTP/1.1 " + QByteArray::number(reply.status) + " " + reason(reply.status) + "\r\n";
         if (!reply.contentType.isEmpty() && !reply.body.isEmpty())
@@ -132,6 +153,7 @@ private:
 
     QTcpServer m_server;
     std::map<QByteArray, Reply> m_replies;
+    std::vector<std::pair<QPointer<QTcpSocket>, Reply>> m_held;
 };
 
 } // namespace cuewise::test

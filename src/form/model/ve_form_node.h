@@ -40,6 +40,9 @@ public:
     std::vector<VeFormDecoratorPtr> decorators;
     bool firstShow = true;
     bool active = true;
+    // Set by the first view that shows the node: defaults apply only before it, so a view closed
+    // and opened again keeps what the user entered.
+    bool viewStarted = false;
     VeFormRuleValidatorResponse validatorResponse;
     std::function<void()> callBack = [] {
     };
