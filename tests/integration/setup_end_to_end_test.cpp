@@ -95,9 +95,6 @@ void setUp(Device &d, const QString &prefix, const QString &role)
 
 TEST(SetupEndToEnd, TwoDevicesSetUpThroughTheWizardRunOneClock)
 {
-#if !__has_include("form/views/ve_form_view.h") || !__has_include("app/room/timer_socket_helper.h")
-    GTEST_SKIP() << "needs the form views and the room protocol";
-#endif
     VenueServer server;
     ASSERT_TRUE(server.start()) << server.failure().toStdString();
     const QString prefix = QString("http://127.0.0.1:%1/events/").arg(server.port());

@@ -2,7 +2,7 @@
 #include "app/setup/ve_config.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
@@ -30,17 +30,22 @@ QCoro::Task<bool> showDeviceFormDialog(VeForm &form, QPointer<QWidget> screen)
 #else
     (void)form;
 #endif
-    auto *buttons = new QDialogButtonBox(dialog);
-    auto *cancel = buttons->addButton("cancel", QDialogButtonBox::RejectRole);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *cancel = new QPushButton("cancel", dialog);
     cancel->setObjectName("deviceFormCancel");
+    cancel->setAutoDefault(false);
     cancel->setStyleSheet("QPushButton { color: black; }");
-    auto *confirm = buttons->addButton("confirm", QDialogButtonBox::AcceptRole);
+    auto *confirm = new QPushButton("confirm", dialog);
     confirm->setObjectName("deviceFormConfirm");
+    confirm->setAutoDefault(false);
     confirm->setStyleSheet("QPushButton { color: white; background: #ff9800; border: none;"
                            " border-radius: 4px; padding: 4px 10px; }");
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    column->addWidget(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    column->addLayout(buttons);
     if (window) {
         const QSize area = window->size();
         dialog->resize(std::max(240, area.width() - 40), std::max(160, area.height() - 20));

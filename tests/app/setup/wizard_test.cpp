@@ -2,6 +2,7 @@
 // "cancel" and "confirm", what each finished step leaves in the configuration, the page's error
 // when the configuration has no device form, and the always-on-top switch across a restart.
 #include "app/config/app_config_service.h"
+#include "app/room/socket_helper.h"
 #include "app/setup/ve_config.h"
 #include "app/setup/ve_config_viewmdl.h"
 #include "app/startup/platform_helper.h"
@@ -183,6 +184,12 @@ protected:
         SetupFixture::SetUp();
         config->write("form", deviceForm);
         config->write("deviceName", "Hall A");
+        // A socket that is made but never connects: nothing listens on port 1.
+        config->write("socketUrl", "http://127.0.0.1:1/com.larkspire.timer");
+        config->write("nameSpace", "com.larkspire.timer");
+        config->write("_deviceUUID", "test-device");
+        locator().registerSingleton<SocketHelper>(
+            std::make_shared<SocketHelper>([] { return std::string("test-device"); }));
         timer = makeViewModel();
         timer->role = "Console";
     }

@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTextStream>
@@ -92,21 +93,48 @@ QString textOf(QWidget *w)
     return {};
 }
 
-// Picks an option in the device form: the control of the node whose title is `label`.
+// Picks an option in the device form as a user does: the node titled `label`; a drop-down is
+// opened with a click and the option clicked in its list, a button group's option clicked.
 QString choose(const QString &label, const QString &option)
 {
     QWidget *dialog = waitShown("deviceFormDialog");
     if (!dialog)
         return "err no device form";
     for (QLabel *title : dialog->findChildren<QLabel *>()) {
-        if (title->text().trimmed() != label || !title->isVisible())
+        QString shown = title->text().trimmed();
+        if (shown.endsWith(" *")) // a required node's mark
+            shown.chop(2);
+        if (shown != label || !title->isVisible())
             continue;
         QWidget *node = title->parentWidget();
-        for (QComboBox *combo : node->findChildren<QComboBox *>()) {
-            const int i = combo->findText(option);
-            if (i < 0)
-                continue;
-            combo->setCurrentIndex(i);
+        if (auto *dropDown = node->findChild<QLineEdit *>("dropDown")) {
+            QTest::mouseClick(dropDown, Qt::LeftButton);
+            QListWidget *list = nullptr;
+            (void)QTest::qWaitFor(
+                [&] {
+                    for (QWidget *top : QApplication::topLevelWidgets())
+                        for (QListWidget *l : top->findChildren<QListWidget *>("options"))
+                            if (l->isVisible())
+                                list = l;
+                    return list != nullptr;
+                },
+                5000);
+            if (!list)
+                return "err no option list";
+            // Options may still be arriving.
+            QListWidgetItem *item = nullptr;
+            (void)QTest::qWaitFor(
+                [&] {
+                    const auto found = list->findItems(option, Qt::MatchExactly);
+                    item = found.isEmpty() ? nullptr : found.first();
+                    return item != nullptr;
+                },
+                5000);
+            if (!item)
+                return "err no option " + option;
+            list->scrollToItem(item);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(item).center());
             return "ok";
         }
         for (QAbstractButton *b : node->findChildren<QAbstractButton *>())
