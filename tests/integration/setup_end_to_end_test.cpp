@@ -95,6 +95,9 @@ void setUp(Device &d, const QString &prefix, const QString &role)
 
 TEST(SetupEndToEnd, TwoDevicesSetUpThroughTheWizardRunOneClock)
 {
+#ifdef CUEWISE_NO_ROOM_PROTOCOL
+    GTEST_SKIP() << "needs the room protocol";
+#endif
     VenueServer server;
     ASSERT_TRUE(server.start()) << server.failure().toStdString();
     const QString prefix = QString("http://127.0.0.1:%1/events/").arg(server.port());

@@ -7,10 +7,7 @@
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
-#if __has_include("form/views/ve_form_view.h")
 #include "form/views/ve_form_view.h"
-#define CUEWISE_HAS_FORM_VIEWS 1
-#endif
 
 namespace cuewise {
 
@@ -23,13 +20,9 @@ QCoro::Task<bool> showDeviceFormDialog(VeForm &form, QPointer<QWidget> screen)
     dialog->setModal(true);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(8, 8, 8, 8);
-#ifdef CUEWISE_HAS_FORM_VIEWS
     auto *view = new VeFormView(form, dialog);
     view->setObjectName("deviceForm");
     column->addWidget(view, 1);
-#else
-    (void)form;
-#endif
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto *cancel = new QPushButton("cancel", dialog);

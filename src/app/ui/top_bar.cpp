@@ -119,7 +119,7 @@ QWidget *TopBar::consoleTopBar(EventTimerViewMdl &vm)
     QObject::connect(sync_, &QToolButton::clicked, bar, [&vm] { syncRoom(vm); });
     for (QWidget *w : std::initializer_list<QWidget *>{setting, qr, sync_})
         row->addWidget(w);
-    consoleTitle_ = titleLabel(bar, "consoleTitle");
+    consoleTitle_ = titleLabel(bar, "topBarTitle");
     row->addWidget(consoleTitle_, 100);
     row->addStretch(1);
     presets_ = entry(bar, "presetsToggle", "Presets", int(IconKind::timerOutline));

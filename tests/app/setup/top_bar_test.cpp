@@ -99,7 +99,7 @@ TEST_F(TopBarTest, TitleFollowsThePresetEntry)
         vm().isTotal = c.total;
         vm().isDelete = c.del;
         vm().notifyListeners();
-        EXPECT_EQ(find<QLabel>("consoleTitle")->text().toStdString(), c.title)
+        EXPECT_EQ(find<QLabel>("topBarTitle")->text().toStdString(), c.title)
             << c.update << c.total << c.del;
         EXPECT_EQ(TopBar::getTitle(vm()).toStdString(), c.title);
     }

@@ -147,9 +147,6 @@ TEST_F(WizardTest, DeviceFormDialogCancelAndConfirm)
 {
     // The real dialog over the timer screen: "cancel" ends the step with nothing; "confirm" with
     // no room chosen (the room is required) runs the step with neither address nor result.
-#if !__has_include("form/views/ve_form_view.h")
-    GTEST_SKIP() << "the form views are not in this tree yet";
-#endif
     open();
     for (const char *button : {"deviceFormCancel", "deviceFormConfirm"}) {
         auto vm = std::make_shared<VeConfigViewMdl>();
