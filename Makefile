@@ -1,11 +1,13 @@
 # make run   — install what is missing, build, start the application (and a venue server)
 # make demo  — a venue server, a console and a display on this machine
-# make test  — install what is missing, build, run every test (unit, widget, integration, server)
+# make test  — install what is missing, build, run every test (unit, widget, integration, server,
+#              and the Windows pieces cross-compiled and run under Wine)
+# make deb   — build the Debian package, install it, start it under Xvfb, remove it
 PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: run demo test deps build bench screenshots format clean
+.PHONY: run demo test deps build bench screenshots format clean deb
 
 deps:
 	@scripts/install-deps
@@ -24,6 +26,7 @@ demo: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@JOBS=$(JOBS) scripts/windows-tests
 	@scripts/run-fuzz 20
 	@if [ -f server/package.json ]; then cd server && npm test; fi
 
@@ -31,6 +34,9 @@ bench: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 	@scripts/run-bench build/release
+
+deb: deps
+	@JOBS=$(JOBS) scripts/check-deb
 
 screenshots: build
 	@scripts/screenshots

@@ -1,29 +1,32 @@
 // The cuewise host: creates the main window and starts the application library in it.
-#include "app/startup/app_main.h"
-#include "qt_network_state.h"
-#include "qt_window_manager.h"
+#include "host.h"
 
 #include <QApplication>
-#include <QWidget>
+
+#ifdef Q_OS_WIN
+#include "win32/console.h"
+#include "win32/title_bar_filter.h"
+#endif
 
 int main(int argc, char **argv)
 {
+#ifdef Q_OS_WIN
+    cuewise::win32::setUpConsole();
+#endif
+    // Per-monitor scaling with the monitor's exact factor (150 % stays 1.5, not 2).
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);
-    QApplication::setApplicationName("cuewise");
+    QApplication::setApplicationName(QStringLiteral("cuewise"));
 
-    QWidget window;
-    window.setWindowTitle("cuewise");
-    window.move(10, 10);
-    window.resize(1280, 720);
-
-    cuewise::HostServices services;
-    services.windowManager = std::make_shared<cuewise::QtWindowManager>(&window);
-    services.networkState = std::make_shared<cuewise::QtNetworkState>();
-    services.mainWindow = &window;
-    for (int i = 1; i < argc; ++i)
-        services.arguments.emplace_back(argv[i]);
-    cuewise::startApplication(std::move(services));
-
-    window.show();
+    cuewise::Host host;
+#ifdef Q_OS_WIN
+    cuewise::win32::TitleBarFilter titleBar(&host.window());
+#endif
+    const int code =
+        host.start(cuewise::applicationLibraryPath(QCoreApplication::applicationDirPath()),
+                   cuewise::hostArguments());
+    if (code != 0)
+        return code;
     return app.exec();
 }

@@ -87,4 +87,52 @@ PackageInfo Platform::packageInfo()
     return {CUEWISE_VERSION, CUEWISE_BUILD_NUMBER};
 }
 
+namespace {
+template<class Service>
+std::shared_ptr<Service> &serviceSlot()
+{
+    static std::shared_ptr<Service> slot;
+    return slot;
+}
+
+template<class Service>
+Service &registeredService(const char *what)
+{
+    auto &slot = serviceSlot<Service>();
+    if (!slot)
+        throw std::runtime_error(std::string("No ") + what + " is registered by the host");
+    return *slot;
+}
+} // namespace
+
+void Platform::setScreenInfo(std::shared_ptr<ScreenInfo> screenInfo)
+{
+    serviceSlot<ScreenInfo>() = std::move(screenInfo);
+}
+
+ScreenInfo &Platform::screenInfo()
+{
+    return registeredService<ScreenInfo>("screen information");
+}
+
+void Platform::setUrlLauncher(std::shared_ptr<UrlLauncher> urlLauncher)
+{
+    serviceSlot<UrlLauncher>() = std::move(urlLauncher);
+}
+
+UrlLauncher &Platform::urlLauncher()
+{
+    return registeredService<UrlLauncher>("URL launcher");
+}
+
+void Platform::setWindowActivator(std::shared_ptr<WindowActivator> windowActivator)
+{
+    serviceSlot<WindowActivator>() = std::move(windowActivator);
+}
+
+WindowActivator &Platform::windowActivator()
+{
+    return registeredService<WindowActivator>("bring-to-front service");
+}
+
 } // namespace cuewise

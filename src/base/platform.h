@@ -45,6 +45,41 @@ public:
 // True when the list of connection kinds means "no network".
 bool hasNoNetwork(const std::vector<ConnectionKind> &kinds);
 
+// One screen as the platform reports it: geometry in logical pixels and the scale to physical ones.
+struct ScreenDescription
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    double devicePixelRatio = 1.0;
+    bool primary = false;
+};
+
+// The platform's screen information.
+class ScreenInfo
+{
+public:
+    virtual ~ScreenInfo() = default;
+    virtual std::vector<ScreenDescription> screens() = 0;
+};
+
+// Opens a URL with the program the user chose for it; false when nothing could open it.
+class UrlLauncher
+{
+public:
+    virtual ~UrlLauncher() = default;
+    virtual bool openUrl(const std::string &url) = 0;
+};
+
+// Brings the main window in front of the other windows and gives it the keyboard focus.
+class WindowActivator
+{
+public:
+    virtual ~WindowActivator() = default;
+    virtual void bringToFront() = 0;
+};
+
 // The package information the platform reports for the running application.
 struct PackageInfo
 {
@@ -70,6 +105,14 @@ public:
     static QWidget *mainWindow();
 
     static PackageInfo packageInfo();
+
+    // Further host services; each throws when the host registered none.
+    static void setScreenInfo(std::shared_ptr<ScreenInfo> screenInfo);
+    static ScreenInfo &screenInfo();
+    static void setUrlLauncher(std::shared_ptr<UrlLauncher> urlLauncher);
+    static UrlLauncher &urlLauncher();
+    static void setWindowActivator(std::shared_ptr<WindowActivator> windowActivator);
+    static WindowActivator &windowActivator();
 };
 
 } // namespace cuewise

@@ -1,16 +1,12 @@
 #include "docstore/database.h"
 
 #include "docstore/key_generator.h"
+#include "docstore/value_codec.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 
 namespace fs = std::filesystem;
 
@@ -18,43 +14,30 @@ namespace cuewise::docstore {
 
 namespace {
 
-const char *const mainStore = "_main";
+const std::string mainStore = "_main";
 
-std::string systemError(const std::string &what, const std::string &path)
+std::mutex sinkMutex;
+DiagnosticSink &sinkSlot()
 {
-    return what + " " + path + ": " + std::strerror(errno);
+    static DiagnosticSink sink;
+    return sink;
 }
 
-bool isTypedValueName(const std::string &name)
+void diagnostic(const std::string &text)
 {
-    return name == "@Timestamp" || name == "@Blob";
+    std::lock_guard lock(sinkMutex);
+    if (sinkSlot())
+        sinkSlot()(text);
+    else
+        std::fprintf(stderr, "[docstore] %s\n", text.c_str());
 }
 
 bool isHeader(const Json &line)
 {
-    return line.is_object() && line.contains("version") && !line["version"].is_null();
-}
-
-void checkCodec(const Json &header)
-{
-    if (header.contains("codec"))
-        throw DocStoreError("Invalid codec signature");
-}
-
-void writeAll(int fd, const std::string &text, const std::string &path)
-{
-    const char *p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw DocStoreError(systemError("Cannot write", path));
-        }
-        p += n;
-        left -= std::size_t(n);
-    }
+    if (!line.is_object())
+        return false;
+    const auto version = line.find("version");
+    return version != line.end() && !version->is_null();
 }
 
 std::string headerLine(const Json &version)
@@ -84,48 +67,86 @@ bool overThresholds(int obsolete, int lines)
     return obsolete > 5 && obsolete * 5 > lines;
 }
 
-} // namespace
-
-Json encodeValue(const Json &value)
+// Calls `visit` with each line of `data` (line feed, carriage return or both end a line) until
+// it returns false.
+template<class Visit>
+bool forEachLine(std::string_view data, Visit &&visit)
 {
-    if (value.is_array()) {
-        Json out = Json::array();
-        for (const auto &element : value)
-            out.push_back(encodeValue(element));
-        return out;
+    const char *p = data.data();
+    const char *const end = p + data.size();
+    while (p < end) {
+        const char *e = p;
+        while (e < end && *e != '\n' && *e != '\r')
+            ++e;
+        const std::string_view line(p, std::size_t(e - p));
+        if (e == end)
+            p = end;
+        else if (*e == '\r' && e + 1 < end && e[1] == '\n')
+            p = e + 2;
+        else
+            p = e + 1;
+        if (!visit(line))
+            return false;
     }
-    if (!value.is_object())
-        return value;
-    Json out = Json::object();
-    for (const auto &[name, member] : value.items())
-        out[name] = encodeValue(member);
-    // A lone "@" member would read back as a wrapper or typed value; wrap it. Typed values read
-    // from a file stay as they were so that other readers still see them typed.
-    if (value.size() == 1) {
-        const std::string &name = value.begin().key();
-        if (!name.empty() && name[0] == '@' && !isTypedValueName(name))
-            return Json{{"@", out}};
-    }
-    return out;
+    return true;
 }
 
-Json decodeValue(const Json &value)
+// forEachLine over a whole file, read a chunk at a time so that a large file is never held twice.
+// A carriage return and line feed split across chunks end one line and start a blank one, which
+// readers skip anyway. Sets `lastByte` to the file's last byte (0 for an empty file).
+template<class Visit>
+void forEachLineOf(const File &file, Visit &&visit, char &lastByte)
 {
-    if (value.is_array()) {
-        Json out = Json::array();
-        for (const auto &element : value)
-            out.push_back(decodeValue(element));
-        return out;
+    constexpr std::size_t chunk = 1 << 20;
+    std::string buffer;
+    std::uint64_t offset = 0;
+    lastByte = 0;
+    for (;;) {
+        const std::size_t carried = buffer.size();
+        buffer.resize(carried + chunk);
+        const std::size_t n = file.readAt(offset, buffer.data() + carried, chunk);
+        buffer.resize(carried + n);
+        offset += n;
+        if (n == 0) {
+            forEachLine(buffer, visit); // the last line, without its line end
+            return;
+        }
+        lastByte = buffer.back();
+        const std::size_t end = buffer.find_last_of("\r\n");
+        if (end == std::string::npos)
+            continue; // one long line so far
+        if (!forEachLine(std::string_view(buffer).substr(0, end + 1), visit))
+            return;
+        buffer.erase(0, end + 1);
     }
-    if (!value.is_object())
-        return value;
-    // {"@": object} is a wrapper: the object inside is the value, its members decoded in turn.
-    const Json &members =
-        value.size() == 1 && value.contains("@") && value["@"].is_object() ? value["@"] : value;
-    Json out = Json::object();
-    for (const auto &[name, member] : members.items())
-        out[name] = decodeValue(member);
-    return out;
+}
+
+// A line of nothing but spaces and tabs is no line of the log: an editor or a copy left it.
+bool isBlank(std::string_view line)
+{
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+std::string utcStamp()
+{
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &now);
+#else
+    gmtime_r(&now, &utc);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+} // namespace
+
+void setDiagnosticSink(DiagnosticSink sink)
+{
+    std::lock_guard lock(sinkMutex);
+    sinkSlot() = std::move(sink);
 }
 
 // ---- Store -------------------------------------------------------------------------------------
@@ -176,16 +197,14 @@ Database::Database(std::string path)
     : path_(std::move(path))
 {}
 
-Database::~Database()
-{
-    if (fd_ >= 0)
-        ::close(fd_); // also releases the lock
-}
+Database::~Database() = default; // closing the file releases its lock
 
 std::string Database::temporaryPath(const std::string &path)
 {
-    const fs::path p(path);
-    return (p.parent_path() / ("~" + p.filename().string())).string();
+    const fs::path p = pathFromUtf8(path);
+    std::u8string name = p.filename().u8string();
+    name.insert(name.begin(), u8'~');
+    return utf8FromPath(p.parent_path() / name);
 }
 
 int Database::version() const
@@ -220,157 +239,192 @@ std::vector<std::string> Database::storeNames() const
     return names;
 }
 
-void Database::lockFile()
-{
-    // The file may be replaced by another process's rewrite between open and lock; a lock on a
-    // file that no longer has the name is worthless, so check and try again.
-    for (;;) {
-        const int fd = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            throw DocStoreError(systemError("Cannot open", path_));
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            ::close(fd);
-            if (error == EWOULDBLOCK)
-                throw DocStoreError("The database " + path_ +
-                                    " is open in another process; close it there first");
-            errno = error;
-            throw DocStoreError(systemError("Cannot lock", path_));
-        }
-        struct stat opened
-        {
-        }, named{};
-        if (::fstat(fd, &opened) == 0 && ::stat(path_.c_str(), &named) == 0 &&
-            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
-            fd_ = fd;
-            return;
-        }
-        ::close(fd);
-    }
-}
-
 void Database::open()
 {
-    std::error_code ec;
-    if (!fs::exists(path_, ec)) {
-        const std::string temporary = temporaryPath(path_);
-        if (fs::exists(temporary, ec)) {
-            // A rewrite stopped between removing the file and renaming its replacement.
-            if (::rename(temporary.c_str(), path_.c_str()) != 0)
-                throw DocStoreError(systemError("Cannot rename", temporary));
-        } else {
-            fs::create_directories(fs::path(path_).parent_path(), ec);
-            if (ec)
-                throw DocStoreError("Cannot create the directory of " + path_ + ": " +
-                                    ec.message());
-        }
+    takeOverTemporaryOrPrepareDirectory();
+    file_ = File::openLocked(path_);
+    char lastByte = 0;
+    const LoadResult loaded = load(lastByte);
+    needsNewline_ = lastByte != 0 && lastByte != '\n' && lastByte != '\r';
+    if (loaded.damaged) {
+        // Repairing drops what cannot be read; keep the file as it was for a person to look at.
+        const std::string copy = keepDamagedCopy(readAll());
+        diagnostic("The database " + path_ + " is damaged; " +
+                   (loaded.headerRead ? "the records that could not be read are dropped"
+                                      : "it starts empty") +
+                   ". The file as it was is kept as " + copy);
     }
-    lockFile();
-
-    std::string data;
-    {
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::pread(fd_, buffer, sizeof buffer, off_t(data.size()));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw DocStoreError(systemError("Cannot read", path_));
-            }
-            if (n == 0)
-                break;
-            data.append(buffer, std::size_t(n));
-        }
-    }
-
-    bool headerRead = false;
-    bool damaged = false;
-    std::size_t pos = 0;
-    while (pos < data.size()) {
-        std::size_t end = data.find_first_of("\r\n", pos);
-        const std::string_view line(data.data() + pos,
-                                    (end == std::string::npos ? data.size() : end) - pos);
-        if (end == std::string::npos)
-            pos = data.size();
-        else if (data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n')
-            pos = end + 2;
-        else
-            pos = end + 1;
-        ++lineCount_;
-
-        const Json decoded = Json::parse(line, nullptr, false);
-        const bool isObject = !decoded.is_discarded() && decoded.is_object();
-        if (!headerRead) {
-            if (!isHeader(decoded)) {
-                damaged = true;
-                break;
-            }
-            checkCodec(decoded);
-            version_ = decoded["version"];
-            headerRead = true;
-            continue;
-        }
-        if (!isObject) {
-            damaged = true;
-            continue;
-        }
-        if (isHeader(decoded)) {
-            checkCodec(decoded);
-            version_ = decoded["version"];
-            continue;
-        }
-        if (!decoded.contains("key") || decoded["key"].is_null()) {
-            // Neither a record nor a header: nothing after it can be trusted.
-            damaged = true;
-            break;
-        }
-        const bool deletion = decoded.contains("deleted") && decoded["deleted"] == true;
-        if (!decoded["key"].is_string() || (!deletion && !decoded.contains("value"))) {
-            damaged = true;
-            continue;
-        }
-        const std::string key = decoded["key"].get<std::string>();
-        const std::string store = decoded.contains("store") && decoded["store"].is_string()
-                                      ? decoded["store"].get<std::string>()
-                                      : mainStore;
-        auto &records = stores_[store];
-        if (records.count(key))
-            ++obsoleteCount_;
-        if (deletion)
-            records.erase(key);
-        else
-            records[key] = decodeValue(decoded["value"]);
-        if (records.empty())
-            stores_.erase(store);
-    }
-    needsNewline_ = !data.empty() && data.back() != '\n' && data.back() != '\r';
-
-    if (damaged && !headerRead) {
-        if (::ftruncate(fd_, 0) != 0)
-            throw DocStoreError(systemError("Cannot empty", path_));
-        stores_.clear();
-        lineCount_ = 0;
-        obsoleteCount_ = 0;
-        needsNewline_ = false;
-    }
-    if (!headerRead) {
+    if (loaded.damaged && !loaded.headerRead)
+        startEmpty();
+    if (!loaded.headerRead) {
         version_ = 1;
         appendLines(headerLine(version_));
         ++lineCount_;
     }
-    if (damaged || overThresholds(obsoleteCount_, lineCount_))
+    if (loaded.damaged || overThresholds(obsoleteCount_, lineCount_))
         rewrite();
+}
+
+void Database::takeOverTemporaryOrPrepareDirectory()
+{
+    std::error_code ec;
+    const fs::path path = pathFromUtf8(path_);
+    if (fs::exists(path, ec))
+        return;
+    const std::string temporary = temporaryPath(path_);
+    if (fs::exists(pathFromUtf8(temporary), ec)) {
+        // A rewrite stopped between removing the file and renaming its replacement.
+        replaceFile(temporary, path_);
+        return;
+    }
+    fs::create_directories(path.parent_path(), ec);
+    if (ec)
+        throw DocStoreError("Cannot create the directory of " + path_ + ": " + ec.message());
+}
+
+std::string Database::readAll() const
+{
+    std::string data(std::size_t(file_.size()), '\0');
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == data.size())
+            data.resize(data.size() + 65536); // the file grew meanwhile: read on
+        const std::size_t n = file_.readAt(filled, data.data() + filled, data.size() - filled);
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    data.resize(filled);
+    return data;
+}
+
+Database::LoadResult Database::load(char &lastByte)
+{
+    LoadResult result;
+    // Lines of one store usually follow each other: remember the last store looked up.
+    std::map<std::string, Json> *records = nullptr;
+    std::string recordsStore;
+    LineParser parser;
+    std::vector<Json *> scratch;
+    Json line;
+    const auto visit = [&](std::string_view text) {
+        if (isBlank(text))
+            return true;
+        ++lineCount_;
+        const bool isObject = parser.parse(text, line) && line.is_object();
+        if (!result.headerRead) {
+            if (!isObject || !isHeader(line)) {
+                result.damaged = true;
+                return false;
+            }
+            takeHeader(line);
+            result.headerRead = true;
+            return true;
+        }
+        if (!isObject) {
+            result.damaged = true;
+            return true;
+        }
+        if (isHeader(line)) {
+            takeHeader(line);
+            return true;
+        }
+        switch (loadRecordLine(line, mayHoldWrapper(text) ? &scratch : nullptr, records,
+                               recordsStore)) {
+        case LineOutcome::loaded:
+            return true;
+        case LineOutcome::skippedDamaged:
+            result.damaged = true;
+            return true;
+        case LineOutcome::stopDamaged:
+            result.damaged = true;
+            return false;
+        }
+        return true;
+    };
+    forEachLineOf(file_, visit, lastByte);
+    for (auto s = stores_.begin(); s != stores_.end();)
+        s = s->second.empty() ? stores_.erase(s) : std::next(s);
+    return result;
+}
+
+Database::LineOutcome Database::loadRecordLine(Json &line, std::vector<Json *> *decodeScratch,
+                                               std::map<std::string, Json> *&records,
+                                               std::string &recordsStore)
+{
+    const auto key = line.find("key");
+    if (key == line.end() || key->is_null())
+        return LineOutcome::stopDamaged; // neither a record nor a header: nothing after it is sure
+    const auto deleted = line.find("deleted");
+    const bool deletion = deleted != line.end() && *deleted == true;
+    const auto value = line.find("value");
+    const auto store = line.find("store");
+    if (!key->is_string() || (!deletion && value == line.end()) ||
+        (store != line.end() && !store->is_string()))
+        return LineOutcome::skippedDamaged;
+
+    const std::string &storeName =
+        store == line.end() ? mainStore : store->get_ref<const std::string &>();
+    if (!records || storeName != recordsStore) {
+        records = &stores_[storeName];
+        recordsStore = storeName;
+    }
+    std::string &name = key->get_ref<std::string &>();
+    if (deletion) {
+        if (records->erase(name))
+            ++obsoleteCount_;
+        return LineOutcome::loaded;
+    }
+    if (decodeScratch) // no scratch: the line holds no wrapper to undo
+        decodeInPlace(*value, *decodeScratch);
+    // A rewritten file lists keys in order, so the end is the right place to look first.
+    const std::size_t before = records->size();
+    const auto placed = records->try_emplace(records->end(), std::move(name), std::move(*value));
+    if (records->size() == before) {
+        placed->second = std::move(*value);
+        ++obsoleteCount_;
+    }
+    return LineOutcome::loaded;
+}
+
+void Database::takeHeader(const Json &header)
+{
+    if (header.contains("codec"))
+        throw DocStoreError("Invalid codec signature");
+    version_ = header["version"];
+}
+
+std::string Database::keepDamagedCopy(std::string_view data)
+{
+    const std::string base = path_ + ".damaged-" + utcStamp();
+    std::string copy = base;
+    std::error_code ec;
+    for (int n = 2; fs::exists(pathFromUtf8(copy), ec); ++n)
+        copy = base + "-" + std::to_string(n);
+    writeNewFile(copy, data);
+    return copy;
+}
+
+void Database::startEmpty()
+{
+    file_.truncate(0);
+    stores_.clear();
+    lineCount_ = 0;
+    obsoleteCount_ = 0;
+    needsNewline_ = false;
 }
 
 void Database::appendLines(const std::string &text)
 {
     const std::string data = needsNewline_ ? "\n" + text : text;
-    const off_t before = ::lseek(fd_, 0, SEEK_END);
+    const std::uint64_t before = file_.size();
     try {
-        writeAll(fd_, data, path_);
+        file_.append(data);
     } catch (...) {
         // Leave no half line behind for the next append to run into.
-        if (before >= 0 && ::ftruncate(fd_, before) != 0) {
+        try {
+            file_.truncate(before);
+        } catch (const DocStoreError &) {
         }
         throw;
     }
@@ -380,16 +434,11 @@ void Database::appendLines(const std::string &text)
 void Database::rewrite()
 {
     const std::string temporary = temporaryPath(path_);
-    ::unlink(temporary.c_str());
-    const int fd =
-        ::open(temporary.c_str(), O_RDWR | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw DocStoreError(systemError("Cannot create", temporary));
+    removeFile(temporary);
+    // Locked before it takes the name, so the lock never lapses.
+    File file = File::openLocked(temporary, true);
     int lines = 1;
     try {
-        // Locked before it takes the name, so the lock never lapses.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-            throw DocStoreError(systemError("Cannot lock", temporary));
         std::string text = headerLine(version_);
         for (const auto &[store, records] : stores_) {
             for (const auto &[key, value] : records) {
@@ -397,25 +446,19 @@ void Database::rewrite()
                 ++lines;
             }
         }
-        writeAll(fd, text, temporary);
+        file.append(text);
         // On disk before it replaces the file: a power cut leaves the old file or the new one.
-        if (::fsync(fd) != 0)
-            throw DocStoreError(systemError("Cannot flush", temporary));
-        if (::rename(temporary.c_str(), path_.c_str()) != 0)
-            throw DocStoreError(systemError("Cannot rename", temporary));
+        file.flush();
+        replaceLockedFile(file_, file, temporary, path_);
     } catch (...) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
+        file.close();
+        try {
+            removeFile(temporary);
+        } catch (const DocStoreError &) {
+        }
         throw;
     }
-    const std::string directory = fs::path(path_).parent_path().string();
-    if (const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    ::close(fd_);
-    fd_ = fd;
+    file_ = std::move(file);
     lineCount_ = lines;
     obsoleteCount_ = 0;
     needsNewline_ = false;
@@ -576,7 +619,7 @@ std::shared_ptr<DatabaseFactory> DatabaseFactory::fileSystem()
 
 std::string DatabaseFactory::normalizePath(const std::string &path)
 {
-    return fs::absolute(fs::path(path)).lexically_normal().string();
+    return utf8FromPath(fs::absolute(pathFromUtf8(path)).lexically_normal());
 }
 
 std::shared_ptr<Database> DatabaseFactory::openDatabase(const std::string &path)

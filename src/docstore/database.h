@@ -1,7 +1,9 @@
 #pragma once
 
+#include "docstore/file.h"
 #include "docstore/filter.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -88,8 +90,24 @@ private:
     friend class DatabaseFactory;
     explicit Database(std::string path);
 
+    struct LoadResult
+    {
+        bool headerRead = false;
+        bool damaged = false;
+    };
+    enum class LineOutcome { loaded, skippedDamaged, stopDamaged };
+
+    // Opening, step by step.
     void open();
-    void lockFile();
+    void takeOverTemporaryOrPrepareDirectory();
+    std::string readAll() const;
+    LoadResult load(char &lastByte);
+    LineOutcome loadRecordLine(Json &line, std::vector<Json *> *decodeScratch,
+                               std::map<std::string, Json> *&records, std::string &recordsStore);
+    void takeHeader(const Json &header);
+    std::string keepDamagedCopy(std::string_view data);
+    void startEmpty();
+
     void appendLines(const std::string &text);
     void rewrite();
     void rewriteIfWorthIt();
@@ -97,7 +115,7 @@ private:
     Json putLocked(const std::string &store, const std::string &key, Json value);
 
     std::string path_;
-    int fd_ = -1;
+    File file_;
     Json version_ = 1;
     std::map<std::string, std::map<std::string, Json>> stores_;
     int lineCount_ = 0;
@@ -123,8 +141,9 @@ private:
     std::map<std::string, std::weak_ptr<Database>> open_;
 };
 
-// The value as written to a file ("@" wrapping) and as read back (unwrapping).
-Json encodeValue(const Json &value);
-Json decodeValue(const Json &value);
+// Where the database tells what it did on its own, such as setting a damaged file aside. The
+// default writes a line to standard error; the application routes it to its diagnostic log.
+using DiagnosticSink = std::function<void(const std::string &text)>;
+void setDiagnosticSink(DiagnosticSink sink);
 
 } // namespace cuewise::docstore

@@ -1,5 +1,6 @@
 #include "docstore/database.h"
 #include "docstore/key_generator.h"
+#include "docstore/value_codec.h"
 #include "docstore_test_util.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ Finder where(Filter filter)
 
 std::shared_ptr<Database> openFresh(const std::filesystem::path &path)
 {
-    return std::make_shared<DatabaseFactory>()->openDatabase(path.string());
+    return std::make_shared<DatabaseFactory>()->openDatabase(utf8(path));
 }
 
 struct OpenCase
@@ -35,6 +36,13 @@ const std::string recA = R"({"key":"a","store":"s","value":{"n":1}})"
                          "\n";
 const std::string recB = R"({"key":"b","store":"s","value":{"n":2}})"
                          "\n";
+
+// A record line whose value nests `depth` arrays deep.
+std::string deepLine(const std::string &key, int depth)
+{
+    return R"({"key":")" + key + R"(","store":"s","value":)" +
+           std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']') + "}\n";
+}
 
 class OpenRules : public ::testing::TestWithParam<OpenCase>
 {
@@ -82,6 +90,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {R"(s/a={"n":1})"},
                  header + recA},
         OpenCase{"first_line_not_a_header_starts_empty", recA + header + recB, {}, header},
+        OpenCase{"blank_lines_are_skipped_anywhere",
+                 "\n \t\n" + header + recA + "\r\n\n" + recB + "  \n",
+                 {R"(s/a={"n":1})", R"(s/b={"n":2})"},
+                 ""},
+        OpenCase{"only_blank_lines_get_a_header", "\n\n", {}, "\n\n" + header},
+        OpenCase{"store_that_is_not_text_is_damaged",
+                 header + R"({"key":"x","store":5,"value":1})" + "\n" +
+                     R"({"key":"y","store":null,"value":1})" + "\n" + recA,
+                 {R"(s/a={"n":1})"},
+                 header + recA},
+        OpenCase{"deeply_nested_value_is_damaged_not_a_crash",
+                 header + recA + deepLine("d", 100000) + recB,
+                 {R"(s/a={"n":1})", R"(s/b={"n":2})"},
+                 header + recA + recB},
         OpenCase{"deletion_and_default_store",
                  header + recA + recB + R"({"key":"a","deleted":true,"store":"s"})" + "\n" +
                      R"({"key":"m","value":true})" + "\n",
@@ -104,6 +126,55 @@ INSTANTIATE_TEST_SUITE_P(
                  {"s/10=10", "s/9=9"},
                  ""}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Open, DamagedFileIsKeptBesideItAndTold)
+{
+    struct Case
+    {
+        std::string file;
+        const char *told;
+    };
+    const Case cases[] = {{recA + header + recB, "it starts empty"},
+                          {header + recA + "not json\n", "could not be read are dropped"}};
+    for (const auto &c : cases) {
+        const auto dir = freshDirectory();
+        writeFile(dir / "x.db", c.file);
+        std::vector<std::string> told;
+        setDiagnosticSink([&](const std::string &text) { told.push_back(text); });
+        openFresh(dir / "x.db");
+        setDiagnosticSink(nullptr);
+
+        std::vector<std::filesystem::path> copies;
+        for (const auto &entry : std::filesystem::directory_iterator(dir))
+            if (utf8(entry.path().filename()).rfind("x.db.damaged-", 0) == 0)
+                copies.push_back(entry.path());
+        ASSERT_EQ(copies.size(), 1u) << c.told;
+        EXPECT_EQ(readFile(copies[0]), c.file);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find(c.told), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find(utf8(copies[0])), std::string::npos) << told[0];
+    }
+}
+
+TEST(Open, LargeFileIsReadWholeAcrossChunks)
+{
+    // Far more than one read's worth, with line ends split across reads and a line longer than
+    // a read.
+    const auto path = freshDirectory() / "x.db";
+    const std::string longText(3 << 20, 'x');
+    std::string text = "{\"version\":1,\"docstore\":1}\r\n";
+    for (int i = 0; i < 40000; ++i)
+        text += R"({"key":"k)" + std::to_string(i) + R"(","store":"s","value":)" +
+                std::to_string(i) + "}\r\n";
+    text += R"({"key":"long","store":"s","value":")" + longText + "\"}\r\n";
+    writeFile(path, text);
+    auto db = openFresh(path);
+    EXPECT_EQ(db->find("s").size(), 40001u);
+    EXPECT_EQ(db->get("s", "k39999"), Json(39999));
+    EXPECT_EQ(db->get("s", "long"), Json(longText));
+    EXPECT_EQ(db->obsoleteCount(), 0);
+    EXPECT_EQ(db->lineCount(), 40002);
+}
 
 TEST(Open, MissingFileIsCreatedWithItsDirectories)
 {
@@ -169,12 +240,16 @@ TEST(Write, LinesAreCompactAndOrdered)
 {
     const auto path = freshDirectory() / "x.db";
     auto db = openFresh(path);
-    db->put("s", "k", Json::parse(R"({"b":1,"a":{"@at":true},"l":[{"@":5}]})"));
+    db->put("s", "k",
+            Json::parse(R"({"b":1,"a":{"@at":true},"l":[{"@":5}],"t":{"@Timestamp":"x"},)"
+                        R"("d":{"@Blob":"AA=="}})"));
     EXPECT_EQ(db->remove("s", where(Filter::equals("b", 1))), 1);
+    // Every lone member whose name begins with "@" is wrapped, the typed-value names too.
     EXPECT_EQ(
         readFile(path),
         header +
-            R"({"key":"k","store":"s","value":{"b":1,"a":{"@":{"@at":true}},"l":[{"@":{"@":5}}]}})" +
+            R"({"key":"k","store":"s","value":{"b":1,"a":{"@":{"@at":true}},"l":[{"@":{"@":5}}],)"
+            R"("t":{"@":{"@Timestamp":"x"}},"d":{"@":{"@Blob":"AA=="}}}})" +
             "\n" + R"({"key":"k","deleted":true,"store":"s"})" + "\n");
 }
 
@@ -187,6 +262,30 @@ TEST(Write, WrappedValuesRoundTrip)
     EXPECT_EQ(openFresh(path)->get("s", "k"), value);
 }
 
+TEST(Write, NestingDepthIsBoundedBothWays)
+{
+    const auto nested = [](int depth) {
+        Json value = 1;
+        for (int i = 0; i < depth; ++i) {
+            Json outer = Json::object();
+            outer["@x"] = std::move(value); // wrapped when written: two levels each
+            value = std::move(outer);
+        }
+        return value;
+    };
+    const auto path = freshDirectory() / "x.db";
+    auto db = openFresh(path);
+    EXPECT_THROW(db->put("s", "deep", nested(100000)), DocStoreError);
+    EXPECT_THROW(db->put("s", "deep", nested(maxLineDepth / 2)), DocStoreError);
+    EXPECT_EQ(readFile(path), header);
+
+    // The deepest value that may be written reads back whole.
+    const Json deepest = nested(maxLineDepth / 2 - 1);
+    db->put("s", "ok", deepest);
+    db.reset();
+    EXPECT_EQ(openFresh(path)->get("s", "ok"), deepest);
+}
+
 TEST(Write, SevenSavesOfOneRecordRewriteToHeaderAndRecord)
 {
     const auto path = freshDirectory() / "x.db";
@@ -197,7 +296,7 @@ TEST(Write, SevenSavesOfOneRecordRewriteToHeaderAndRecord)
     EXPECT_EQ(std::count(six.begin(), six.end(), '\n'), 7);
     db->put("s", "p", 7);
     EXPECT_EQ(readFile(path), header + R"({"key":"p","store":"s","value":7})" + "\n");
-    EXPECT_FALSE(std::filesystem::exists(Database::temporaryPath(path.string())));
+    EXPECT_FALSE(std::filesystem::exists(Database::temporaryPath(utf8(path))));
     EXPECT_EQ(db->lineCount(), 2);
     db->put("s", "q", 1);
     db.reset();
@@ -301,13 +400,13 @@ TEST(Factory, SamePathGivesSameDatabaseAndOtherOpenersAreLockedOut)
 {
     const auto dir = freshDirectory();
     auto factory = std::make_shared<DatabaseFactory>();
-    auto db = factory->openDatabase((dir / "x.db").string());
-    EXPECT_EQ(factory->openDatabase(dir.string() + "//x.db"), db);
-    EXPECT_EQ(factory->openDatabase((dir / "." / "x.db").string()), db);
+    auto db = factory->openDatabase(utf8(dir / "x.db"));
+    EXPECT_EQ(factory->openDatabase(utf8(dir) + "//x.db"), db);
+    EXPECT_EQ(factory->openDatabase(utf8(dir / "." / "x.db")), db);
 
     // A second opener of the same file (another process) would interleave lines: refused.
     try {
-        std::make_shared<DatabaseFactory>()->openDatabase((dir / "x.db").string());
+        std::make_shared<DatabaseFactory>()->openDatabase(utf8(dir / "x.db"));
         FAIL() << "opened twice";
     } catch (const DocStoreError &e) {
         EXPECT_NE(std::string(e.what()).find("open in another process"), std::string::npos);
@@ -315,10 +414,10 @@ TEST(Factory, SamePathGivesSameDatabaseAndOtherOpenersAreLockedOut)
     db->put("s", "k", 1);
     for (int i = 0; i < 10; ++i)
         db->put("s", "k", i); // rewrites: the lock moves to the new file
-    EXPECT_THROW(std::make_shared<DatabaseFactory>()->openDatabase((dir / "x.db").string()),
+    EXPECT_THROW(std::make_shared<DatabaseFactory>()->openDatabase(utf8(dir / "x.db")),
                  DocStoreError);
     db.reset();
-    EXPECT_EQ(contents(*std::make_shared<DatabaseFactory>()->openDatabase((dir / "x.db").string())),
+    EXPECT_EQ(contents(*std::make_shared<DatabaseFactory>()->openDatabase(utf8(dir / "x.db"))),
               Lines{"s/k=9"});
 }
 

@@ -13,13 +13,21 @@
 
 namespace cuewise::docstore::test {
 
-// A fresh directory per test, below the test's own documents directory.
+// A path as the database takes it: UTF-8 text on every system.
+inline std::string utf8(const std::filesystem::path &path)
+{
+    return utf8FromPath(path);
+}
+
+// A fresh directory per test, below the test's own documents directory. Its name is not ASCII,
+// so every test also proves that such folder names work (Windows needs wide-character calls).
 inline std::filesystem::path freshDirectory()
 {
     const char *base = std::getenv("CUEWISE_DOCUMENTS_DIR");
     const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir = std::filesystem::path(base && *base ? base : "/tmp") / "docstore" /
-                                info->test_suite_name() / info->name();
+    std::filesystem::path dir =
+        (base && *base ? pathFromUtf8(base) : std::filesystem::temp_directory_path()) /
+        pathFromUtf8("docstore-Zoë-会场") / info->test_suite_name() / info->name();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

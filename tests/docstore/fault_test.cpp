@@ -81,8 +81,9 @@ TEST(Fault, KilledWriterLosesNoFinishedWrite)
                 lastHot = i;
             }
         }
-        if (lastHot >= 0)
+        if (lastHot >= 0) {
             ASSERT_GE(db->get("s", "hot").value_or(-1).get<int>(), lastHot) << "round " << round;
+        }
         next = *done.rbegin() + 2;
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace cuewise::docstore::test {
 namespace {
@@ -13,19 +14,24 @@ namespace {
 struct ToolRun
 {
     int status;
-    std::string out;
+    std::string out; // standard output
+    std::string err; // standard error
 };
 
 ToolRun tool(const std::string &arguments)
 {
-    const std::string command = std::string(std::getenv("CUEWISE_BINARY_DIR")) +
-                                "/bin/cuewise-docstore " + arguments + " 2>&1";
-    ToolRun run{-1, {}};
+    const auto errFile = std::filesystem::temp_directory_path() /
+                         ("cuewise-docstore-test-" + std::to_string(::getpid()) + ".err");
+    const std::string command =
+        std::string(CUEWISE_DOCSTORE_TOOL) + " " + arguments + " 2>" + errFile.string();
+    ToolRun run{-1, {}, {}};
     FILE *pipe = ::popen(command.c_str(), "r");
     char buffer[4096];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
         run.out.append(buffer, n);
     run.status = WEXITSTATUS(::pclose(pipe));
+    run.err = readFile(errFile);
+    std::filesystem::remove(errFile);
     return run;
 }
 
@@ -42,9 +48,22 @@ TEST(Tool, DumpPrintsLiveRecordsByStoreThenKeyAndRepairs)
                        "\n"
                        R"({"store":"z","key":"b","value":{"@x":1}})"
                        "\n");
+    EXPECT_NE(run.err.find("is damaged"), std::string::npos) << run.err;
     // Opened as the application opens it: the cut line is gone.
     EXPECT_EQ(readFile(path), header + R"({"key":"k","store":"a","value":[1]})" + "\n" +
                                   R"({"key":"b","store":"z","value":{"@":{"@x":1}}})" + "\n");
+}
+
+TEST(Tool, DumpSurvivesADeeplyNestedLine)
+{
+    const auto path = freshDirectory() / "x.db";
+    const std::string depth(200000, '[');
+    writeFile(path, header + R"({"key":"d","store":"s","value":)" + depth +
+                        std::string(depth.size(), ']') + "}\n" +
+                        R"({"key":"k","store":"s","value":1})" + "\n");
+    const ToolRun run = tool("dump " + path.string());
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find(R"({"store":"s","key":"k","value":1})"), std::string::npos) << run.out;
 }
 
 TEST(Tool, CompactAndFailures)
@@ -57,7 +76,7 @@ TEST(Tool, CompactAndFailures)
 
     writeFile(path, "{\"version\":1,\"codec\":\"c\"}\n");
     EXPECT_EQ(tool("dump " + path.string()).status, 1);
-    EXPECT_EQ(tool("dump " + path.string()).out, "Invalid codec signature\n");
+    EXPECT_EQ(tool("dump " + path.string()).err, "Invalid codec signature\n");
     EXPECT_EQ(tool("frobnicate " + path.string()).status, 2);
 }
 

@@ -4,6 +4,7 @@
 #include "app/startup/platform_helper.h"
 #include "app/ui/root.h"
 #include "base/log.h"
+#include "docstore/database.h"
 
 #include <QCoreApplication>
 #include <QVBoxLayout>
@@ -41,3 +42,16 @@ void startApplication(HostServices services)
 }
 
 } // namespace cuewise
+
+// ---- Entry point for the host, which loads this library at run time ----------------------------
+
+extern "C" void cuewise_app_main(cuewise::HostServices *services)
+{
+    using namespace cuewise;
+    Platform::setScreenInfo(services->screenInfo);
+    Platform::setUrlLauncher(services->urlLauncher);
+    Platform::setWindowActivator(services->windowActivator);
+    // The database reports what it repaired on its own; that belongs in the diagnostic log.
+    docstore::setDiagnosticSink([](const std::string &text) { log(text, "docstore", 900); });
+    startApplication(std::move(*services));
+}

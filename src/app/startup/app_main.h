@@ -24,6 +24,9 @@ struct HostServices
     std::shared_ptr<NetworkState> networkState; // none: always reported as connected
     QWidget *mainWindow = nullptr;
     std::vector<std::string> arguments; // passed through, not read
+    std::shared_ptr<ScreenInfo> screenInfo;
+    std::shared_ptr<UrlLauncher> urlLauncher;
+    std::shared_ptr<WindowActivator> windowActivator;
 };
 
 // The application's entry point: runs the start-up sequence in the event loop and shows the
@@ -31,3 +34,11 @@ struct HostServices
 CUEWISE_APP_EXPORT void startApplication(HostServices services);
 
 } // namespace cuewise
+
+// The entry point the host resolves by name after loading the library at run time: it takes the
+// host's services (moved from) and starts the application as startApplication does.
+namespace cuewise {
+using AppEntryPoint = void (*)(HostServices *services);
+inline constexpr char appEntryPointName[] = "cuewise_app_main";
+} // namespace cuewise
+extern "C" CUEWISE_APP_EXPORT void cuewise_app_main(cuewise::HostServices *services);
