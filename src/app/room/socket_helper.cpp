@@ -257,6 +257,11 @@ SocketHelper &socketHelper()
     return *kept;
 }
 
+bool socketConnected()
+{
+    return locator().isRegistered<SocketHelper>() && locator().get<SocketHelper>()->connected();
+}
+
 void _forgetSocketHelper()
 {
     keptSocketHelper().reset();

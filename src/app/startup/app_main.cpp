@@ -2,6 +2,8 @@
 
 #include "app/startup/locator.h"
 #include "app/startup/platform_helper.h"
+#include "app/startup/room_from_environment.h"
+#include "app/ui/event_timer.h"
 #include "app/ui/root.h"
 #include "base/log.h"
 #include "docstore/database.h"
@@ -15,6 +17,13 @@ namespace cuewise {
 namespace {
 QCoro::Task<void> appMain(QWidget *window)
 {
+    // Read once, before anything else: a device joins its room without the set-up wizard.
+    std::optional<RoomChoice> room;
+    try {
+        room = roomFromEnvironment();
+    } catch (const std::exception &e) {
+        consoleLine(e.what());
+    }
     try {
         co_await PlatformHelper::init();
         co_await setupLocator();
@@ -27,7 +36,16 @@ QCoro::Task<void> appMain(QWidget *window)
         co_return;
     auto *layout = window->layout() ? window->layout() : new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new Root(window));
+    auto *root = new Root(window);
+    layout->addWidget(root);
+    if (room) {
+        // By name: the screen classes carry no meta-object of their own, so findChild<EventTimer *>
+        // would take any widget.
+        if (auto *timer = dynamic_cast<EventTimer *>(root->findChild<QWidget *>("eventTimer")))
+            joinChosenRoomAfterInit(timer->modelPtr(), *room);
+        else
+            consoleLine("room " + room->room + " not joined: no timer screen");
+    }
 }
 } // namespace
 

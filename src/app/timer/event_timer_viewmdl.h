@@ -5,6 +5,7 @@
 #include "app/timer/preset_duration.h"
 #include "app/timer/ve_timer.h"
 #include "base/base_view_mdl.h"
+#include "widgets/ve_status.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -24,6 +25,8 @@ class QTimer;
 namespace cuewise {
 
 class AppConfigService;
+class SocketHelper;
+class SocketNotificationPayload;
 class VeStatusBarHelper;
 class PresetDurationQuery;
 template<class T, class Q>
@@ -34,7 +37,7 @@ using PresetRepoService = RepoService<PresetDuration, PresetDurationQuery>;
 // The timer screen's view-model. It owns all timer state: the clock, the blink, the presets in
 // memory, the device's name and role and the room counts. Its operations live in one file per
 // concern (clock, presets, blink, room, set-up).
-class EventTimerViewMdl : public BaseViewMdl
+class EventTimerViewMdl : public BaseViewMdl, public std::enable_shared_from_this<EventTimerViewMdl>
 {
 public:
     EventTimerViewMdl();
@@ -44,6 +47,8 @@ public:
     std::shared_ptr<PresetRepoService> presetRepo;
     std::shared_ptr<AppConfigService> appConfigService;
     std::shared_ptr<VeStatusBarHelper> statusBarHelper;
+    // The device's one socket connection (the registered one; tests give each device its own).
+    std::shared_ptr<SocketHelper> socketHelper;
     QPointer<QWidget> context;
 
     // Clock and blink
@@ -144,7 +149,29 @@ public:
     getTimerStatus(const std::optional<std::vector<PresetDuration>> &presets = std::nullopt) const;
     void emitUpdateEvent(bool connected, const nlohmann::ordered_json &status);
     void emitBlinkEvent(bool connected, const nlohmann::ordered_json &blink);
+    // Sends the stored presets alone to the room (a preset saved on a console).
+    void emitPresetList(const std::vector<PresetDuration> &list);
+    QCoro::Task<void> updateHandler(SocketNotificationPayload envelope);
+    void updateRequestHandler(const SocketNotificationPayload &envelope);
+    void blink(const SocketNotificationPayload &envelope);
+    void updateCount(int consoles, int displays);
+    QCoro::Task<void> sync();
+    // Connects the socket (once per process) and joins the room of `deviceName` with the present
+    // role; the steps that confirming the device form runs. A room joined before on this
+    // connection under another name is left first.
+    QCoro::Task<void> startRoom();
     std::string tenantCode() const;
+    std::string deviceUUID() const;
+    std::string message() const;
+    VeStatus status() const;
+    bool showStatusBar() const;
+    // The socket exists and is connected, read at the moment of the call.
+    bool connected() const;
+    // The room this device last joined on its connection, "" for none.
+    std::string joinedRoom;
+    bool joinedAsConsole = true;
+    // The one network-state subscription of this view-model; unsubscribed when it goes.
+    std::shared_ptr<void> networkSubscription;
 
     // Device set-up. Downloads never fail to the caller: they show a toast instead.
     QCoro::Task<void> getConfig(std::string url);

@@ -1,5 +1,6 @@
 // Construction, the clock and its controls.
 #include "app/config/app_config_service.h"
+#include "app/room/socket_helper.h"
 #include "app/startup/platform_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/timer/list_text.h"
@@ -26,6 +27,8 @@ EventTimerViewMdl::EventTimerViewMdl()
         appConfigService = locator().get<AppConfigService>();
     if (locator().isRegistered<VeStatusBarHelper>())
         statusBarHelper = locator().get<VeStatusBarHelper>();
+    if (locator().isRegistered<SocketHelper>())
+        socketHelper = locator().get<SocketHelper>();
 }
 
 EventTimerViewMdl::~EventTimerViewMdl()

@@ -131,11 +131,8 @@ QCoro::Task<void> EventTimerViewMdl::saveButton(bool connected)
     newDurationCount = 0;
     isTotal = false;
     isUpdate = false;
-    if (connected) {
-        UpdateData data;
-        data.presets = co_await _findAllPresetDurations();
-        // The room protocol sends `data` to the room's devices from here.
-    }
+    if (connected)
+        emitPresetList(co_await _findAllPresetDurations());
     notifyListeners();
 }
 

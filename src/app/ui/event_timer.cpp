@@ -1,7 +1,7 @@
 #include "app/ui/event_timer.h"
 
+#include "app/room/socket_helper.h"
 #include "app/startup/platform_helper.h"
-#include "app/ui/connection_state.h"
 #include "app/ui/event_timer_body.h"
 #include "app/ui/event_timer_footer.h"
 #include "app/ui/preset.h"
@@ -111,13 +111,12 @@ void EventTimer::refresh(EventTimerViewMdl &vm)
 
 void EventTimer::refreshStatusBar(const EventTimerViewMdl &vm, double h)
 {
-    const auto &source = statusBarSource();
-    const StatusBarState state = source ? source(vm) : StatusBarState{};
-    if (state.show && !statusBar_) {
+    const bool show = vm.showStatusBar();
+    if (show && !statusBar_) {
         // A band made anew gets a view-model of its own and takes the message of this moment.
-        statusBar_ = new VeStatusBar(state.message, state.status, int(0.07 * h), statusBarHolder_);
+        statusBar_ = new VeStatusBar(vm.message(), vm.status(), int(0.07 * h), statusBarHolder_);
         statusBarHolder_->layout()->addWidget(statusBar_);
-    } else if (!state.show && statusBar_) {
+    } else if (!show && statusBar_) {
         statusBar_->hide();
         statusBar_->deleteLater();
         statusBar_ = nullptr;

@@ -1,8 +1,8 @@
 #include "app/ui/event_timer_body.h"
 
 #include "app/config/app_config_service.h"
+#include "app/room/socket_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
-#include "app/ui/connection_state.h"
 #include "app/ui/icons.h"
 #include "app/ui/setup_page.h"
 #include "app/ui/ui_helpers.h"

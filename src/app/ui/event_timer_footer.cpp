@@ -1,7 +1,7 @@
 #include "app/ui/event_timer_footer.h"
 
+#include "app/room/socket_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
-#include "app/ui/connection_state.h"
 #include "app/ui/icons.h"
 #include "app/ui/ui_helpers.h"
 

@@ -1,6 +1,6 @@
 // The timer screen driven as an operator drives it: widgets found by objectName, clicked and
 // typed at; the view-model read only to check what the clock did.
-#include "app/ui/connection_state.h"
+#include "app/room/socket_helper.h"
 #include "app/ui/event_timer.h"
 #include "app/ui/root.h"
 #include "presets_fixture.h"
@@ -361,39 +361,53 @@ TEST_F(EventTimerScreen, KeysRunTheClockUnlessTextIsBeingTyped)
 
 TEST_F(EventTimerScreen, StatusBandKeepsItsViewModelUntilItIsRemoved)
 {
-    StatusBarState state{true, std::string("Disconnected"), VeStatus::ABNOMAL};
-    statusBarSource() = [&state](const EventTimerViewMdl &) {
-        return state;
-    };
+    // A display set up for room R whose socket exists but never connects (nothing listens on
+    // port 1): the band shows the view-model's disconnected message in red.
+    auto helper = std::make_shared<SocketHelper>([] { return std::string("dev-ui"); });
+    QCoro::waitFor(helper->initSocket(std::string("com.larkspire.timer"), {},
+                                      std::string("http://127.0.0.1:1/com.larkspire.timer")));
     open();
     auto band = [&] {
         return root->findChild<VeStatusBar *>("statusBar");
     };
+    EXPECT_FALSE(shown("statusBarHolder")) << "no socket, no band";
+    vm().socketHelper = helper;
+    vm().deviceName = "R";
+    vm().role = "Display";
+    vm().notifyListeners();
+    settle();
     ASSERT_TRUE(band());
-    EXPECT_EQ(band()->text(), "Disconnected");
+    EXPECT_EQ(band()->text(), "Disconnected from R, please check your network.");
     EXPECT_EQ(band()->bandColor(), veStatusColor(VeStatus::ABNOMAL));
     EXPECT_EQ(band()->findChild<QLabel *>("statusBarMessage")->font().pixelSize(), int(0.07 * 300));
 
     // Later rebuilds do not hand the band a new message; pushes through the helper do.
-    state.message = "rebuilt";
-    click("plus1");
-    EXPECT_EQ(band()->text(), "Disconnected");
+    vm().deviceName = "R2";
+    vm().notifyListeners();
+    settle();
+    EXPECT_EQ(band()->text(), "Disconnected from R, please check your network.");
     locator().get<VeStatusBarHelper>()->changeStatus(std::string("Consoles 1, displays 1"));
     EXPECT_EQ(band()->text(), "Consoles 1, displays 1");
     EXPECT_EQ(band()->bandColor(), veStatusColor(VeStatus::NORMAL));
 
-    // Removed and shown again: a new band, which takes the pushed message at once.
-    state.show = false;
+    // The speaker view has no band; back on the display layout a new band takes the pushed
+    // message at once.
+    vm().timerView = TimerView::speakerView;
     vm().notifyListeners();
     EXPECT_FALSE(shown("statusBarHolder"));
-    state = {true, std::string("Disconnected"), VeStatus::ABNOMAL};
+    vm().timerView = TimerView::dispalyView;
     vm().notifyListeners();
     settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(band());
     EXPECT_EQ(band()->text(), "Consoles 1, displays 1");
     EXPECT_EQ(band()->bandColor(), veStatusColor(VeStatus::NORMAL));
-    statusBarSource() = nullptr;
+
+    // A device without a name shows no band.
+    vm().deviceName = "";
+    vm().notifyListeners();
+    EXPECT_FALSE(shown("statusBarHolder"));
+    root.reset();
 }
 
 TEST_F(EventTimerScreen, BeforeTheViewModelIsReadyTheClockShowsZeroWithoutFill)

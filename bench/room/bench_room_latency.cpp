@@ -1,0 +1,209 @@
+// Time from a console's start (or pause) to each display having applied it, through the venue
+// server on loopback: complete devices (view-model, storage, socket connection each) in one
+// process, one console and 1 or 50 displays. The floor is the JavaScript socket.io-client
+// relaying the same envelope through the same server in the same run. Printed, never asserted.
+//   bench_room_latency [actions, default 200]
+#include "app/room/socket_helper.h"
+#include "base/log.h"
+#include "base/platform.h"
+#include "room_devices.h"
+#include "venue_server.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace cuewise;
+using namespace cuewise::testing;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+class NoWindow final : public WindowManager
+{
+public:
+    void ensureInitialized() override {}
+    void setAlwaysOnTop(bool) override {}
+    void setMinimumSize(int, int) override {}
+    void setSize(int, int) override {}
+    void setPreferredOrientations(bool) override {}
+};
+
+struct Figures
+{
+    double p50 = 0;
+    double p99 = 0;
+};
+
+Figures figures(std::vector<double> samples)
+{
+    if (samples.empty())
+        return {};
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double q) {
+        return samples[std::size_t(q * double(samples.size() - 1))];
+    };
+    return {at(0.5), at(0.99)};
+}
+
+struct Result
+{
+    std::vector<double> each; // every display of every action
+    std::vector<double> last; // the slowest display of each action
+};
+
+double millisSince(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+Result ours(const std::string &url, int actions, int displayCount, Json &envelopeOut)
+{
+    const std::string room = "bench-" + std::to_string(displayCount);
+    Result result;
+    auto console = makeTestDevice(url);
+    console->join(room, "Console");
+    std::vector<std::unique_ptr<TestDevice>> displays;
+    for (int i = 0; i < displayCount; ++i) {
+        displays.push_back(makeTestDevice(url));
+        displays.back()->join(room, "Display");
+    }
+    if (!waitUntil([&] { return console->vm().displayCount == displayCount; }, 60000)) {
+        std::fprintf(stderr, "displays did not all join\n");
+        return result;
+    }
+    for (auto &d : displays)
+        settle(*d, room);
+    settle(*console, room);
+    QTest::qWait(200);
+
+    bool expected = false;
+    std::chrono::steady_clock::time_point begin;
+    std::vector<double> applied(displays.size(), -1);
+    int missing = 0;
+    // A plain event loop: QTest's waits sleep between polls and would add their sleep to every
+    // figure.
+    QEventLoop loop;
+    for (std::size_t i = 0; i < displays.size(); ++i) {
+        EventTimerViewMdl *vm = &displays[i]->vm();
+        vm->addListener([&, i, vm] {
+            if (applied[i] < 0 && vm->clock.isRunning() == expected) {
+                applied[i] = millisSince(begin);
+                if (--missing == 0)
+                    loop.quit();
+            }
+        });
+    }
+    envelopeOut = Json{{"destinations", {room}},
+                       {"payload", console->vm().getTimerStatus()},
+                       {"socketEvent", "com.larkspire.timer:update"},
+                       {"sources", {console->uuid()}},
+                       {"tenantCode", ""}};
+
+    const int warmUp = 20;
+    for (int a = 0; a < warmUp + actions; ++a) {
+        std::fill(applied.begin(), applied.end(), -1);
+        missing = int(applied.size());
+        expected = !console->vm().clock.isRunning();
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timeout.start(30000);
+        begin = std::chrono::steady_clock::now();
+        if (expected)
+            console->vm().start(console->connected());
+        else
+            console->vm().stop(console->connected());
+        if (missing > 0)
+            loop.exec();
+        if (missing > 0) {
+            std::fprintf(stderr, "action %d did not reach every display\n", a);
+            break;
+        }
+        if (a >= warmUp) {
+            result.each.insert(result.each.end(), applied.begin(), applied.end());
+            result.last.push_back(*std::max_element(applied.begin(), applied.end()));
+        }
+    }
+    console->vm().stop(false);
+    for (auto &d : displays)
+        d->vm().clock.stop();
+    return result;
+}
+
+Result floorJs(const QUrl &url, int actions, int displays, const Json &envelope, bool receipts)
+{
+    QProcess node;
+    node.start("node",
+               {qEnvironmentVariable("CUEWISE_SOURCE_DIR") + "/bench/room/js_room_relay.mjs",
+                url.toString(), QString::number(actions), QString::number(displays),
+                QString::fromStdString(envelope.dump()), receipts ? "1" : "0"});
+    if (!node.waitForFinished(300000) || node.exitCode() != 0) {
+        std::fprintf(stderr, "js client failed: %s\n", node.readAllStandardError().constData());
+        return {};
+    }
+    const QByteArray out = node.readAllStandardOutput();
+    const Json parsed = Json::parse(out.constData(), nullptr, false);
+    if (!parsed.is_object()) {
+        std::fprintf(stderr, "js client printed no figures: %.200s / %.500s\n", out.constData(),
+                     node.readAllStandardError().constData());
+        return {};
+    }
+    return {parsed["samples_ms"].get<std::vector<double>>(),
+            parsed["last_ms"].get<std::vector<double>>()};
+}
+
+void print(const char *what, const Result &r)
+{
+    const Figures each = figures(r.each);
+    const Figures last = figures(r.last);
+    std::printf(
+        "  %-28s each display p50 %7.2f ms  p99 %7.2f ms | slowest p50 %7.2f ms  p99 %7.2f ms\n",
+        what, each.p50, each.p99, last.p50, last.p99);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int actions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    if (qEnvironmentVariableIsEmpty("CUEWISE_SOURCE_DIR"))
+        qputenv("CUEWISE_SOURCE_DIR", CUEWISE_SOURCE_DIR_DEFAULT);
+    Platform::setWindowManager(std::make_shared<NoWindow>());
+    VenueServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "venue server: %s\n", server.failure().toUtf8().constData());
+        return 1;
+    }
+    const std::string url = server.url().toString().toStdString();
+    std::printf("console start/pause to display applied, venue server on loopback, %d actions\n",
+                actions);
+    for (int displays : {1, 50}) {
+        Result mine, js, jsReceipts;
+        {
+            LogCapture quiet; // the devices' diagnostics would swamp the figures
+            Json envelope;
+            mine = ours(url, actions, displays, envelope);
+            js = floorJs(server.url(), actions, displays, envelope, false);
+            jsReceipts = floorJs(server.url(), actions, displays, envelope, true);
+        }
+        std::printf("%d display%s in the room (all in one process each side)\n", displays,
+                    displays == 1 ? "" : "s");
+        print("cuewise devices", mine);
+        print("socket.io-client relay", js);
+        print("  + receipts to the room", jsReceipts);
+        const Figures a = figures(mine.each), b = figures(js.each);
+        if (b.p50 > 0 && b.p99 > 0)
+            std::printf("  %-28s each display p50 %7.2f     p99 %7.2f\n", "ratio (ours / js relay)",
+                        a.p50 / b.p50, a.p99 / b.p99);
+    }
+    server.stop();
+    return 0;
+}

@@ -1,0 +1,81 @@
+// The floor for bench_room_latency: the JavaScript socket.io-client relaying the same "update"
+// envelope through the same venue server, from one sender to DISPLAYS receivers in one room.
+// Usage: node js_room_relay.mjs URL ACTIONS DISPLAYS ENVELOPE_JSON [RECEIPTS]
+// With RECEIPTS 1 every receiver also sends the receipt the devices send (to the whole room),
+// so the room carries the same traffic as between devices.
+// Prints one JSON line: {"samples_ms": [...], "last_ms": [...]} (every receiver of every action;
+// the slowest receiver of each action).
+import { createRequire } from 'node:module';
+
+const require = createRequire(new URL('../../server/package.json', import.meta.url));
+const { io } = require('socket.io-client');
+
+const [url, actionsText, displaysText, envelopeText, receiptsText] = process.argv.slice(2);
+const receipts = receiptsText === '1';
+const actions = Number(actionsText);
+const displays = Number(displaysText);
+const envelope = JSON.parse(envelopeText);
+const ns = 'com.larkspire.timer';
+const room = envelope.destinations[0];
+const warmUp = 20;
+
+const connect = () =>
+  new Promise((resolve, reject) => {
+    const s = io(url, { transports: ['websocket'], reconnection: false, forceNew: true });
+    s.once('connect', () => resolve(s));
+    s.once('connect_error', reject);
+  });
+const join = (s, isConsole, id) =>
+  new Promise((resolve) =>
+    s.emit(`${ns}:room:join`, { rooms: [room], data: { isConsole, deviceUUID: id, system: 'js' }, sources: [id] }, resolve),
+  );
+
+const sender = await connect();
+await join(sender, true, 'js-console');
+const receivers = [];
+for (let i = 0; i < displays; i++) {
+  const s = await connect();
+  await join(s, false, `js-display-${i}`);
+  receivers.push(s);
+}
+
+let pending = null;
+receivers.forEach((s, i) => {
+  s.on(`${ns}:update`, (env) => {
+    if (pending) pending.arrived();
+    if (receipts) {
+      const id = `js-display-${i}`;
+      s.emit(`${ns}:notification`, {
+        destinations: env.payload.payload.destinations,
+        payload: { member: id },
+        socketEvent: `${ns}:update:receive`,
+        sources: [id],
+        tenantCode: '',
+      }, () => {});
+    }
+  });
+});
+
+const samples = [];
+const last = [];
+for (let i = 0; i < warmUp + actions; i++) {
+  const times = await new Promise((resolve) => {
+    const begin = process.hrtime.bigint();
+    const got = [];
+    pending = {
+      arrived() {
+        got.push(Number(process.hrtime.bigint() - begin) / 1e6);
+        if (got.length === displays) resolve(got);
+      },
+    };
+    envelope.payload.running = i % 2 === 0;
+    sender.emit(`${ns}:notification`, envelope, () => {});
+  });
+  if (i >= warmUp) {
+    samples.push(...times);
+    last.push(Math.max(...times));
+  }
+}
+for (const s of [sender, ...receivers]) s.close();
+// A pipe takes stdout asynchronously: exit only once the figures are written.
+process.stdout.write(`${JSON.stringify({ samples_ms: samples, last_ms: last })}\n`, () => process.exit(0));

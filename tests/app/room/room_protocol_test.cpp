@@ -1,0 +1,217 @@
+// The room protocol's decisions that need no server: status texts, the state message, what a
+// received state or blink does, member counting, and the room chosen from the environment.
+#include "app/config/app_config_service.h"
+#include "app/room/room_device.h"
+#include "app/room/room_listeners.h"
+#include "app/room/socket_helper.h"
+#include "app/startup/room_from_environment.h"
+#include "app/timer/event_timer_viewmdl.h"
+#include "base/service_registry.h"
+#include "base/wait_for.h"
+#include "support/fake_window_manager.h"
+#include "widgets/ve_status_bar_viewmdl.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace cuewise;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+class RoomProtocol : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    RoomDevice device;
+
+    void SetUp() override
+    {
+        locator().reset();
+        Platform::setWindowManager(std::make_shared<test::FakeWindowManager>());
+        device = waitForTask(makeRoomDevice(dir.path().toStdString()));
+    }
+    void TearDown() override
+    {
+        device = {};
+        Platform::setWindowManager(nullptr);
+    }
+    EventTimerViewMdl &vm() { return *device.viewMdl; }
+
+    // A socket that exists but never connects: nothing listens on port 1.
+    void giveUnreachableSocket()
+    {
+        waitForTask(device.socket->initSocket(std::string("com.larkspire.timer"), {},
+                                              std::string("http://127.0.0.1:1/x")));
+    }
+
+    static SocketNotificationPayload envelope(std::vector<std::string> sources, Json payload)
+    {
+        return SocketNotificationPayload({"R"}, std::move(payload), "com.larkspire.timer:update",
+                                         std::move(sources), "");
+    }
+};
+
+TEST_F(RoomProtocol, StatusTextsFollowRoleConnectionNameAndView)
+{
+    EXPECT_FALSE(vm().showStatusBar()) << "no socket yet";
+    EXPECT_FALSE(socketConnected()) << "no helper registered";
+    giveUnreachableSocket();
+    vm().deviceName = "R";
+    vm().consoleCount = 2;
+    vm().displayCount = 3;
+
+    struct Case
+    {
+        std::optional<std::string> role;
+        std::string message;
+    };
+    for (const Case &c : {Case{std::nullopt, "room: R, console: 2, dispaly: 3"},
+                          Case{"Console", "room: R, console: 2, dispaly: 3"},
+                          Case{"Display", "Disconnected from R, please check your network."}}) {
+        vm().role = c.role;
+        EXPECT_EQ(vm().message(), c.message);
+        EXPECT_EQ(vm().status(), VeStatus::ABNOMAL);
+        EXPECT_TRUE(vm().showStatusBar());
+    }
+    vm().timerView = TimerView::speakerView;
+    EXPECT_FALSE(vm().showStatusBar());
+    vm().timerView = TimerView::dispalyView;
+    vm().deviceName = "";
+    EXPECT_FALSE(vm().showStatusBar());
+    EXPECT_EQ(vm().message(), "Disconnected from , please check your network.");
+}
+
+TEST_F(RoomProtocol, TheStateMessageIsAnUpdateDataWithTheReplyRoute)
+{
+    device.config->write("tenantCode", "T1");
+    vm().resetting(300, 60);
+    Json status = vm().getTimerStatus();
+    EXPECT_EQ(status.dump(), R"({"currentTime":300,"reminderTime":60,"running":false,"beeping":0,)"
+                             R"("blinking":null,"member":[],"payload":{"destinations":[null],)"
+                             R"("socketEvent":"update:receive","tenantCode":"T1"},)"
+                             R"("presets":null,"presenter":null})");
+    vm().deviceName = "R";
+    status = vm().getTimerStatus(std::vector<PresetDuration>{PresetDuration({60, 20}, "1")});
+    EXPECT_EQ(status["payload"]["destinations"], Json::array({"R"}));
+    EXPECT_EQ(status["presets"][0]["durations"], Json::array({60, 20}));
+}
+
+TEST_F(RoomProtocol, AStateFromItselfOnlyStopsTheBlink)
+{
+    vm().resetting(120);
+    for (const auto &sources :
+         {std::vector<std::string>{vm().deviceUUID()}, std::vector<std::string>{}}) {
+        vm().blinkStart(99, false);
+        UpdateData data;
+        data.currentTime = 5;
+        data.running = true;
+        waitForTask(vm().updateHandler(envelope(sources, data.toJson())));
+        EXPECT_FALSE(vm().isBlinking);
+        EXPECT_TRUE(vm().isStateOwner);
+        EXPECT_EQ(vm().clock.currentTime, 120);
+        EXPECT_FALSE(vm().clock.isRunning());
+    }
+}
+
+TEST_F(RoomProtocol, AStateFromAnotherDeviceIsAppliedAndEndsStateOwnership)
+{
+    waitForTask(vm().updateHandler(envelope({"other"}, nullptr)));
+    EXPECT_FALSE(vm().isStateOwner) << "lost even without a payload";
+
+    UpdateData data;
+    data.currentTime = 42;
+    data.reminderTime = 10;
+    data.presets = std::vector<PresetDuration>{PresetDuration({30, 10}, "7")};
+    waitForTask(vm().updateHandler(envelope({"other"}, data.toJson())));
+    EXPECT_EQ(vm().clock.currentTime, 42);
+    EXPECT_EQ(vm().pickerDigits, (std::array<int, 4>{0, 0, 4, 2}));
+    ASSERT_EQ(vm().presets.size(), 1u);
+    EXPECT_EQ(vm().presets[0].id, "7");
+    vm().clock.stop();
+}
+
+TEST_F(RoomProtocol, ABlinkIsAppliedAndAMalformedOneChangesNothing)
+{
+    UpdateData on;
+    on.blinking = 99;
+    vm().blink(envelope({"x"}, on.toJson()));
+    EXPECT_TRUE(vm().isBlinking);
+    vm().blink(envelope({"x"}, on.toJson()));
+    EXPECT_TRUE(vm().isBlinking);
+
+    for (const Json &bad : {Json(nullptr), Json({{"blinking", "0"}})})
+        EXPECT_THROW(vm().blink(envelope({"x"}, bad)), SocketMessageError) << bad.dump();
+    EXPECT_TRUE(vm().isBlinking);
+
+    UpdateData off;
+    off.blinking = 0;
+    vm().blink(envelope({"x"}, off.toJson()));
+    EXPECT_FALSE(vm().isBlinking);
+}
+
+TEST_F(RoomProtocol, MemberListsCountConsolesAndDisplays)
+{
+    const auto member = [](std::optional<bool> console) {
+        Json data = {{"deviceUUID", "d"}, {"system", "windows"}};
+        if (console)
+            data["isConsole"] = *console;
+        return Json{{"id", "s"}, {"data", data}};
+    };
+    vm().deviceName = "R";
+    GetMember::count(
+        vm(),
+        Json{{"room", "R"}, {"members", Json::array({member(true), member(false), member({})})}});
+    EXPECT_EQ(vm().message(), "room: R, console: 1, dispaly: 2");
+    EXPECT_EQ(device.statusBar->message, "room: R, console: 1, dispaly: 2");
+    EXPECT_EQ(device.statusBar->status, VeStatus::NORMAL);
+
+    // No members: the counts stay; a malformed list is refused and changes nothing.
+    GetMember::count(vm(), Json{{"room", "R"}});
+    Json textConsole = member(true);
+    textConsole["data"]["isConsole"] = "true";
+    for (const Json &bad :
+         {Json{{"members", Json::array({"s1"})}}, Json{{"members", Json::array({textConsole})}},
+          Json{{"members", "all"}}, Json::array()})
+        EXPECT_THROW(GetMember::count(vm(), bad), SocketMessageError) << bad.dump();
+    EXPECT_EQ(vm().consoleCount, 1);
+    EXPECT_EQ(vm().displayCount, 2);
+}
+
+TEST_F(RoomProtocol, SendingWithoutASocketDoesNothing)
+{
+    vm().deviceName = "R";
+    vm().start(true);
+    vm().blinkStart(99, true, true);
+    waitForTask(vm().sync());
+    EXPECT_FALSE(device.socket->socket);
+    vm().clock.stop();
+}
+
+TEST(RoomFromEnvironment, RolesAndRooms)
+{
+    for (const auto &[text, role] :
+         std::vector<std::pair<std::string, std::optional<std::string>>>{{"Console", "Console"},
+                                                                         {"console", "Console"},
+                                                                         {" DISPLAY ", "Display"},
+                                                                         {"Speaker", std::nullopt},
+                                                                         {"", std::nullopt}})
+        EXPECT_EQ(roomRole(text), role) << text;
+
+    qunsetenv("CUEWISE_ROOM");
+    EXPECT_FALSE(roomFromEnvironment());
+    qputenv("CUEWISE_ROOM", "Hall A");
+    qunsetenv("CUEWISE_ROLE");
+    ASSERT_TRUE(roomFromEnvironment());
+    EXPECT_EQ(roomFromEnvironment()->room, "Hall A");
+    EXPECT_EQ(roomFromEnvironment()->role, "Console");
+    qputenv("CUEWISE_ROLE", "display");
+    EXPECT_EQ(roomFromEnvironment()->role, "Display");
+    qputenv("CUEWISE_ROLE", "boss");
+    EXPECT_THROW(roomFromEnvironment(), std::invalid_argument);
+    qunsetenv("CUEWISE_ROOM");
+    qunsetenv("CUEWISE_ROLE");
+}
+
+} // namespace

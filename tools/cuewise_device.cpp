@@ -1,0 +1,295 @@
+// cuewise-device: a headless device of a timer room, for automation, load tests and benchmarks.
+//   cuewise-device --room R --role Console|Display [--url U] [--documents DIR]
+// Joins room R through the venue server and prints one JSON line per state change it applies:
+//   {"t_us":…,"currentTime":…,"reminderTime":…,"running":…,"blinking":…,"color":"green",
+//    "consoles":…,"displays":…,"room":"R","connected":true,"view":"console","stateOwner":true}
+// "t_us" is the monotonic clock (CLOCK_MONOTONIC) in microseconds, comparable between processes
+// of one machine; "room" is "" until the join is acknowledged. Operator commands, one per line on
+// standard input: start, pause, reset, blink, unblink, digit N +1|-1 (N = 0 tens of minutes,
+// 1 minutes, 2 tens of seconds, 3 seconds), sync, quit; a display takes only quit. The end of the
+// input leaves the device running (a display needs none); quit, SIGINT or SIGTERM end it.
+#include "app/config/app_config_service.h"
+#include "app/room/room_device.h"
+#include "app/room/socket_helper.h"
+#include "app/startup/room_from_environment.h"
+#include "app/timer/event_timer_viewmdl.h"
+#include "base/log.h"
+#include "base/paths.h"
+#include "base/platform.h"
+#include "base/wait_for.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+using namespace cuewise;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+class NoWindow final : public WindowManager
+{
+public:
+    void ensureInitialized() override {}
+    void setAlwaysOnTop(bool) override {}
+    void setMinimumSize(int, int) override {}
+    void setSize(int, int) override {}
+    void setPreferredOrientations(bool) override {}
+};
+
+std::atomic<bool> stopRequested{false};
+FILE *stateOut = stdout;
+
+int usage(const std::string &why)
+{
+    std::cerr << "cuewise-device: " << why << "\n"
+              << "usage: cuewise-device --room R --role Console|Display [--url U] "
+                 "[--documents DIR]\n";
+    return 2;
+}
+
+const char *colorName(HeaderColor c)
+{
+    switch (c) {
+    case HeaderColor::green:
+        return "green";
+    case HeaderColor::yellow:
+        return "yellow";
+    case HeaderColor::red:
+        return "red";
+    }
+    return "green";
+}
+
+const char *viewName(TimerView v)
+{
+    switch (v) {
+    case TimerView::consoleView:
+        return "console";
+    case TimerView::dispalyView:
+        return "display";
+    case TimerView::speakerView:
+        return "speaker";
+    }
+    return "console";
+}
+
+std::int64_t monotonicMicros()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Prints the device's state whenever something the room can see changed.
+class Printer
+{
+public:
+    explicit Printer(EventTimerViewMdl &vm)
+        : vm_(vm)
+    {}
+
+    void check()
+    {
+        Json state;
+        state["currentTime"] = vm_.clock.currentTime;
+        state["reminderTime"] = vm_.clock.reminderTime;
+        state["running"] = vm_.clock.isRunning();
+        state["blinking"] = vm_.isBlinking;
+        state["color"] = colorName(vm_.headerColor);
+        state["consoles"] = vm_.consoleCount;
+        state["displays"] = vm_.displayCount;
+        state["room"] = vm_.joinedRoom;
+        state["connected"] = vm_.connected();
+        state["view"] = viewName(vm_.timerView);
+        state["stateOwner"] = vm_.isStateOwner;
+        if (state == last_)
+            return;
+        last_ = state;
+        Json line;
+        line["t_us"] = monotonicMicros();
+        for (auto &[key, value] : state.items())
+            line[key] = value;
+        std::fputs((line.dump() + "\n").c_str(), stateOut);
+        std::fflush(stateOut);
+    }
+
+private:
+    EventTimerViewMdl &vm_;
+    Json last_;
+};
+
+void reportError(const std::string &text)
+{
+    std::fputs((Json{{"error", text}}.dump() + "\n").c_str(), stderr);
+    std::fflush(stderr);
+}
+
+void runCommand(EventTimerViewMdl &vm, const std::string &line)
+{
+    std::istringstream in(line);
+    std::string command;
+    in >> command;
+    // Every action reads the connection at the moment it is taken, as the screen's buttons do.
+    const bool connected = vm.connected();
+    if (command.empty())
+        return;
+    // A display has no operator controls: its screen offers none, and what it sent would drive the
+    // room.
+    if (command != "quit" && !vm.isConsole())
+        return reportError("a display takes no operator commands: " + command);
+    if (command == "start") {
+        vm.start(connected);
+    } else if (command == "pause") {
+        vm.stop(connected);
+    } else if (command == "reset") {
+        vm.resetButton(connected);
+    } else if (command == "blink") {
+        vm.blinkStart(99, true, connected);
+    } else if (command == "unblink") {
+        vm.blinkStop(connected);
+    } else if (command == "digit") {
+        static const int weights[] = {600, 60, 10, 1};
+        int n = -1;
+        std::string sign;
+        in >> n >> sign;
+        if (n < 0 || n > 3 || (sign != "+1" && sign != "-1"))
+            return reportError("usage: digit N +1|-1 with N from 0 to 3");
+        vm.handleButtonClick(sign == "+1" ? weights[n] : -weights[n], connected);
+    } else if (command == "sync") {
+        vm.sync();
+    } else if (command == "quit") {
+        QCoreApplication::quit();
+    } else {
+        reportError("unknown command: " + command);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("cuewise-device");
+
+    std::string room, roleText, url, documents;
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const std::string arg = args[i].toStdString();
+        if (i + 1 >= args.size())
+            return usage("missing value after " + arg);
+        const std::string value = args[++i].toStdString();
+        if (arg == "--room")
+            room = value;
+        else if (arg == "--role")
+            roleText = value;
+        else if (arg == "--url")
+            url = value;
+        else if (arg == "--documents")
+            documents = value;
+        else
+            return usage("unknown option " + arg);
+    }
+    if (room.empty())
+        return usage("--room is required");
+    const auto role = roomRole(roleText);
+    if (!role)
+        return usage("--role must be Console or Display");
+    if (documents.empty())
+        documents = documentsDirectory();
+
+    // Standard output carries only the state lines: the application's console lines (written to
+    // file descriptor 1) go to standard error instead.
+    const int stateFd = ::dup(STDOUT_FILENO);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    stateOut = ::fdopen(stateFd, "w");
+    if (!stateOut)
+        return 1;
+    Platform::setWindowManager(std::make_shared<NoWindow>());
+
+    RoomDevice device;
+    try {
+        device = waitForTask(makeRoomDevice(documents));
+    } catch (const std::exception &e) {
+        std::cerr << "cuewise-device: " << e.what() << "\n";
+        return 1;
+    }
+    auto &vm = *device.viewMdl;
+    if (!url.empty())
+        device.config->config.write("socketUrl", url); // this run only, not saved
+
+    Printer printer(vm);
+    // One line per event: an operation announces several times on its way (digits, then colour),
+    // so the state is read once the event is handled.
+    bool checkPending = false;
+    vm.addListener([&] {
+        if (checkPending)
+            return;
+        checkPending = true;
+        QTimer::singleShot(0, [&] {
+            checkPending = false;
+            printer.check();
+        });
+    });
+    // The connection state and join changes without an announcement are caught here.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&printer] {
+        printer.check();
+        if (stopRequested)
+            QCoreApplication::quit();
+    });
+    poll.start(50);
+    std::signal(SIGINT, [](int) { stopRequested = true; });
+    std::signal(SIGTERM, [](int) { stopRequested = true; });
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    std::string pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        pending.append(buffer, std::size_t(n));
+        std::size_t newline;
+        while ((newline = pending.find('\n')) != std::string::npos) {
+            std::string line = pending.substr(0, newline);
+            pending.erase(0, newline + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            try {
+                runCommand(vm, line);
+            } catch (const std::exception &e) {
+                reportError(e.what());
+            }
+        }
+        // A line without an end is bounded: commands are short.
+        if (pending.size() > 4096)
+            pending.clear();
+    });
+
+    QTimer::singleShot(0, [&] {
+        try {
+            waitForTask(joinChosenRoom(device.viewMdl, {room, *role}));
+        } catch (const std::exception &e) {
+            std::cerr << "cuewise-device: " << e.what() << "\n";
+            QCoreApplication::exit(1);
+        }
+    });
+    printer.check();
+    const int code = app.exec();
+    vm.dispose();
+    return code;
+}
