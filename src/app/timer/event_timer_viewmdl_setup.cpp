@@ -119,12 +119,6 @@ Json EventTimerViewMdl::updateFormOptions()
 
 namespace {
 
-// Connects the socket and joins the device's room; the room protocol fills this in.
-QCoro::Task<void> startRoomOf(EventTimerViewMdl &)
-{
-    co_return;
-}
-
 bool hasFormObject(const AppConfigService *config)
 {
     const std::optional<Json> value = config ? config->read("form") : std::nullopt;
@@ -171,7 +165,8 @@ QCoro::Task<void> EventTimerViewMdl::onSuccess(std::optional<std::string> url,
         }
         if (result) {
             co_await updateForm(*result);
-            co_await startRoomOf(*this);
+            // The socket is set up and connects; the join runs on by itself.
+            co_await startRoom();
             co_await setIsShowEventId();
             form = setupForm();
         }

@@ -1,7 +1,6 @@
 #include "app/ui/top_bar.h"
 
 #include "app/timer/event_timer_viewmdl.h"
-#include "app/ui/connection_state.h"
 #include "app/ui/icons.h"
 #include "app/ui/ui_helpers.h"
 
@@ -31,12 +30,6 @@ QLabel *titleLabel(QWidget *bar, const char *name)
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ui::setPixelSize(title, 20);
     return title;
-}
-
-// Sends the full state with the presets to the room.
-void syncRoom(EventTimerViewMdl &vm)
-{
-    vm.emitUpdateEvent(socketConnected(), vm.getTimerStatus(vm.presets));
 }
 
 } // namespace
@@ -116,7 +109,7 @@ QWidget *TopBar::consoleTopBar(EventTimerViewMdl &vm)
     auto *qr = entry(bar, "consoleQrCode", "Event ID QR-Code", int(IconKind::qrCode));
     QObject::connect(qr, &QToolButton::clicked, bar, [&vm] { vm.showQRCode(vm.context); });
     sync_ = entry(bar, "sync", "Sync", int(IconKind::sync));
-    QObject::connect(sync_, &QToolButton::clicked, bar, [&vm] { syncRoom(vm); });
+    QObject::connect(sync_, &QToolButton::clicked, bar, [&vm] { vm.sync(); });
     for (QWidget *w : std::initializer_list<QWidget *>{setting, qr, sync_})
         row->addWidget(w);
     consoleTitle_ = titleLabel(bar, "topBarTitle");
