@@ -1,4 +1,5 @@
-# make run   — install what is missing, build, start the application
+# make run   — install what is missing, build, start the application (and a venue server)
+# make demo  — a venue server, a console and a display on this machine
 # make test  — install what is missing, build, run every test (unit, widget, integration, server,
 #              and the Windows pieces cross-compiled and run under Wine)
 # make deb   — build the Debian package, install it, start it under Xvfb, remove it
@@ -6,7 +7,7 @@ PRESET ?= default
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build bench screenshots format clean deb
+.PHONY: run demo test deps build bench screenshots format clean deb
 
 deps:
 	@scripts/install-deps
@@ -15,8 +16,13 @@ build: deps
 	@cmake --preset $(PRESET) >/dev/null
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
+# Starts the venue server in the background when none answers at the configured address.
 run: build
-	$(BUILD_DIR)/bin/cuewise
+	@scripts/run-app $(BUILD_DIR)
+
+# The venue server, a console and a display, in the example event's first room.
+demo: build
+	@scripts/demo $(BUILD_DIR)
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

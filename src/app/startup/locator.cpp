@@ -5,6 +5,7 @@
 #include "app/config/file_helper.h"
 #include "app/config/version_service.h"
 #include "app/room/socket_helper.h"
+#include "app/setup/ve_config_viewmdl.h"
 #include "app/startup/navigation_service.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "base/paths.h"
@@ -42,7 +43,8 @@ QCoro::Task<void> _setupAllModels(const std::string &dbDirectory)
     // The presenter starts empty; every successful download overwrites it.
     locator().registerSingleton<EventPresenter>(std::make_shared<EventPresenter>());
     co_await setupPresetDuration(dbDirectory);
-    // Every status bar gets a view-model of its own.
+    // Every set-up wizard and every status bar gets a view-model of its own.
+    locator().registerFactory<VeConfigViewMdl>([] { return std::make_shared<VeConfigViewMdl>(); });
     locator().registerFactory<VeStatusBarViewmdl>(
         [] { return std::make_shared<VeStatusBarViewmdl>(); });
     co_return;

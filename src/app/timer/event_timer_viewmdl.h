@@ -181,6 +181,21 @@ public:
     QCoro::Task<void> updateForm(nlohmann::ordered_json result);
     // The stored device form with `deviceNameOptions` as the device name's options.
     nlohmann::ordered_json updateFormOptions();
+    // Finishes a set-up step: the Event ID step when `url` is given (configuration, device
+    // names, form options), the device form step when `result` is given (device name and role,
+    // socket, room); then stores `form`.
+    QCoro::Task<void> onSuccess(std::optional<std::string> url, std::string eventId,
+                                std::optional<nlohmann::ordered_json> result);
+    // The stored device form keeping only "deviceName" and "role", with the chosen values as
+    // their defaults.
+    nlohmann::ordered_json setupForm();
+    // Opens the set-up page, or closes it when open, and leaves any preset entry.
+    QCoro::Task<void> setIsShowEventId();
+    QCoro::Task<void> setOnTop(bool value);
+    // Opens the Event ID's QR code over `screen` and completes when it closes.
+    QCoro::Task<void> showQRCode(QPointer<QWidget> screen);
+    // Why the last set-up step could not finish, shown on the set-up page; cleared by the next.
+    std::optional<std::string> setupError;
 };
 
 } // namespace cuewise

@@ -1,6 +1,7 @@
 // Device set-up: the event's configuration, its device names and the device form.
 #include "app/cloud/device_name_helper.h"
 #include "app/config/app_config_service.h"
+#include "app/startup/platform_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "base/log.h"
 #include "widgets/show_toast.h"
@@ -114,6 +115,123 @@ Json EventTimerViewMdl::updateFormOptions()
     }
     copy["children"] = std::move(list);
     return copy;
+}
+
+namespace {
+
+bool hasFormObject(const AppConfigService *config)
+{
+    const std::optional<Json> value = config ? config->read("form") : std::nullopt;
+    return value && value->is_object();
+}
+
+} // namespace
+
+QCoro::Task<void> EventTimerViewMdl::onSuccess(std::optional<std::string> url,
+                                               std::string newEventId, std::optional<Json> result)
+{
+    setupError.reset();
+    isLoading = true;
+    notifyListeners();
+    // Without a device form description no step can finish: say so and keep the device as it
+    // was, instead of loading forever.
+    const auto stop = [this](const std::string &why) {
+        setupError = why;
+        isLoading = false;
+        notifyListeners();
+    };
+    constexpr const char *noForm =
+        "The event's configuration has no device form; ask the event's organiser.";
+    if (!hasFormObject(appConfigService.get())) {
+        stop(noForm);
+        co_return;
+    }
+    std::optional<std::string> failure;
+    try {
+        if (url) {
+            const std::optional<std::string> previousEventId = eventId;
+            eventId = newEventId;
+            appConfigService->write("eventId", newEventId);
+            co_await getConfig(*url);
+            if (!hasFormObject(appConfigService.get())) {
+                eventId = previousEventId;
+                appConfigService->write("eventId",
+                                        previousEventId ? Json(*previousEventId) : Json());
+                stop(noForm);
+                co_return;
+            }
+            deviceNameOptions = co_await getDeviceNames();
+            form = updateFormOptions();
+        }
+        if (result) {
+            co_await updateForm(*result);
+            // The socket is set up and connects; the join runs on by itself.
+            co_await startRoom();
+            co_await setIsShowEventId();
+            form = setupForm();
+        }
+        appConfigService->write("form", form ? *form : Json());
+    } catch (const std::exception &e) {
+        failure = e.what();
+    }
+    if (failure) {
+        log("set-up step failed: " + *failure);
+        stop(*failure);
+        co_return;
+    }
+    isLoading = false;
+    notifyListeners();
+}
+
+Json EventTimerViewMdl::setupForm()
+{
+    Json copy = formDescription(appConfigService.get());
+    const auto name = copy.find("name");
+    if (name == copy.end() || *name != "timerForm")
+        return copy;
+    Json list = Json::array();
+    const auto children = copy.find("children");
+    if (children != copy.end() && children->is_array()) {
+        for (const Json &child : *children) {
+            if (!child.is_object())
+                continue;
+            const auto childName = child.find("name");
+            if (childName == child.end())
+                continue;
+            if (*childName == "deviceName") {
+                Json node = child;
+                node["defaultValue"] = deviceName ? Json(*deviceName) : Json();
+                list.push_back(std::move(node));
+            } else if (*childName == "role") {
+                Json node = child;
+                node["defaultValue"] = role ? Json(*role) : Json();
+                list.push_back(std::move(node));
+            }
+        }
+    }
+    copy["children"] = std::move(list);
+    return copy;
+}
+
+QCoro::Task<void> EventTimerViewMdl::setIsShowEventId()
+{
+    isShowEventId = !isShowEventId;
+    isUpdate = false;
+    isTotal = false;
+    isDelete = false;
+    isPresetsOpen = false;
+    setupError.reset();
+    notifyListeners();
+    co_return;
+}
+
+QCoro::Task<void> EventTimerViewMdl::setOnTop(bool value)
+{
+    alwaysOnTop = value;
+    co_await PlatformHelper::setAlwaysOnTop(value);
+    if (appConfigService)
+        appConfigService->write("alwaysOnTop", value);
+    notifyListeners();
 }
 
 } // namespace cuewise

@@ -4,8 +4,8 @@
 #include "app/startup/platform_helper.h"
 #include "app/ui/event_timer_body.h"
 #include "app/ui/event_timer_footer.h"
-#include "app/ui/plain_top_bar.h"
 #include "app/ui/preset.h"
+#include "app/ui/top_bar.h"
 #include "app/ui/ui_helpers.h"
 #include "widgets/ve_status_bar.h"
 
@@ -39,7 +39,7 @@ EventTimer::EventTimer(QWidget *parent)
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
 
-    topBar_ = new PlainTopBar(vm, this);
+    topBar_ = new TopBar(vm, this);
     column_->addWidget(topBar_);
 
     auto *row = new QHBoxLayout;

@@ -11,7 +11,7 @@ namespace cuewise {
 class EventTimerHandlerBody;
 class EventTimerHandlerFooter;
 class EventTimerHandlerHeader;
-class PlainTopBar;
+class TopBar;
 class Preset;
 class VeStatusBar;
 
@@ -37,7 +37,7 @@ private:
 
     bool built_ = false;
     bool refreshPending_ = false;
-    PlainTopBar *topBar_ = nullptr;
+    TopBar *topBar_ = nullptr;
     QWidget *timerArea_ = nullptr;
     EventTimerHandlerHeader *header_ = nullptr;
     EventTimerHandlerBody *body_ = nullptr;

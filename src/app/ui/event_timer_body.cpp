@@ -5,6 +5,7 @@
 #include "app/startup/platform_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/ui/icons.h"
+#include "app/ui/setup_page.h"
 #include "app/ui/ui_helpers.h"
 #include "widgets/loading_progress_wave.h"
 
@@ -194,46 +195,6 @@ void DigitsView::fit(const Fit &aim)
     }
 }
 
-SetupPage::SetupPage(QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName("setupPage");
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
-    stack_ = new QStackedWidget(this);
-    layout->addWidget(stack_);
-
-    auto *loading = new LoadingProgressWave(stack_);
-    stack_->addWidget(loading);
-
-    auto *page = new QWidget(stack_);
-    auto *col = new QVBoxLayout(page);
-    col->setContentsMargins(0, 0, 0, 0);
-    deviceLabel_ = new QLabel(page);
-    deviceLabel_->setObjectName("setupDeviceUUID");
-    deviceLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    col->addWidget(deviceLabel_, 0, Qt::AlignLeft);
-    auto *note = new QLabel("Event set-up", page);
-    note->setObjectName("setupPlaceholder");
-    col->addWidget(note, 0, Qt::AlignLeft);
-    col->addStretch();
-    stack_->addWidget(page);
-}
-
-void SetupPage::refresh(const EventTimerViewMdl &vm)
-{
-    stack_->setCurrentIndex(vm.isLoading ? 0 : 1);
-    std::string uuid;
-    if (vm.appConfigService) {
-        try {
-            uuid = vm.appConfigService->deviceUUID();
-        } catch (const std::exception &) {
-            // Not known yet; the line stays without it.
-        }
-    }
-    ui::setText(deviceLabel_, "Devcive UUID: " + QString::fromStdString(uuid));
-}
-
 EventTimerHandlerBody::EventTimerHandlerBody(EventTimerViewMdl &vm, QWidget *parent)
     : QWidget(parent)
     , vm_(vm)
@@ -244,7 +205,7 @@ EventTimerHandlerBody::EventTimerHandlerBody(EventTimerViewMdl &vm, QWidget *par
     stack_ = new QStackedWidget(this);
     layout->addWidget(stack_);
 
-    setup_ = new SetupPage(stack_);
+    setup_ = new SetupPage(vm, stack_);
     stack_->addWidget(setup_);
 
     deleteText_ = new QLabel(stack_);

@@ -11,6 +11,7 @@ class QToolButton;
 namespace cuewise {
 
 class EventTimerViewMdl;
+class SetupPage;
 
 // "minute" and "second" above the digits while a preset is entered.
 class EventTimerHandlerHeader : public QWidget
@@ -63,18 +64,6 @@ private:
     QLabel *colon_;
     std::array<Column, 4> columns_;
     Fit fitted_;
-};
-
-// The set-up page's place; the wizard fills it in a later version.
-class SetupPage : public QWidget
-{
-public:
-    explicit SetupPage(QWidget *parent = nullptr);
-    void refresh(const EventTimerViewMdl &vm);
-
-private:
-    QStackedWidget *stack_;
-    QLabel *deviceLabel_;
 };
 
 // What the timer area shows between header and footer, by mode.

@@ -73,6 +73,78 @@ QIcon drawnIcon(IconKind kind, QColor colour)
         p.drawLine(QPointF(s * 0.38, s * 0.2), QPointF(s * 0.66, s * 0.5));
         p.drawLine(QPointF(s * 0.66, s * 0.5), QPointF(s * 0.38, s * 0.8));
         break;
+    case IconKind::gear: {
+        // Eight teeth around a ring.
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.translate(s / 2.0, s / 2.0);
+        for (int i = 0; i < 8; ++i) {
+            p.drawRoundedRect(QRectF(-s * 0.08, -s * 0.44, s * 0.16, s * 0.2), 2, 2);
+            p.rotate(45);
+        }
+        p.setPen(QPen(colour, s * 0.14));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(0, 0), s * 0.22, s * 0.22);
+        break;
+    }
+    case IconKind::qrCode: {
+        // Three finder squares and a few modules.
+        p.setPen(QPen(colour, s * 0.06));
+        p.setBrush(Qt::NoBrush);
+        for (const QPointF &at : {QPointF(0.12, 0.12), QPointF(0.58, 0.12), QPointF(0.12, 0.58)})
+            p.drawRect(QRectF(s * at.x(), s * at.y(), s * 0.3, s * 0.3));
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        for (const QPointF &at :
+             {QPointF(0.21, 0.21), QPointF(0.67, 0.21), QPointF(0.21, 0.67), QPointF(0.6, 0.6),
+              QPointF(0.76, 0.76), QPointF(0.6, 0.8), QPointF(0.8, 0.6)})
+            p.drawRect(QRectF(s * at.x(), s * at.y(), s * 0.12, s * 0.12));
+        break;
+    }
+    case IconKind::eye:
+    case IconKind::eyeOff: {
+        p.setPen(QPen(colour, s * 0.07));
+        QPainterPath lid;
+        lid.moveTo(s * 0.08, s * 0.5);
+        lid.quadTo(s * 0.5, s * 0.1, s * 0.92, s * 0.5);
+        lid.quadTo(s * 0.5, s * 0.9, s * 0.08, s * 0.5);
+        p.drawPath(lid);
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.12, s * 0.12);
+        if (kind == IconKind::eyeOff) {
+            p.setPen(pen);
+            p.drawLine(QPointF(s * 0.15, s * 0.15), QPointF(s * 0.85, s * 0.85));
+        }
+        break;
+    }
+    case IconKind::sync: {
+        // Two arcs chasing each other, each with its arrow head.
+        p.setPen(pen);
+        const QRectF r(s * 0.18, s * 0.18, s * 0.64, s * 0.64);
+        p.drawArc(r, 30 * 16, 130 * 16);
+        p.drawArc(r, 210 * 16, 130 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        QPainterPath a;
+        a.moveTo(s * 0.9, s * 0.28);
+        a.lineTo(s * 0.9, s * 0.52);
+        a.lineTo(s * 0.68, s * 0.44);
+        a.closeSubpath();
+        QPainterPath b;
+        b.moveTo(s * 0.1, s * 0.72);
+        b.lineTo(s * 0.1, s * 0.48);
+        b.lineTo(s * 0.32, s * 0.56);
+        b.closeSubpath();
+        p.drawPath(a);
+        p.drawPath(b);
+        break;
+    }
+    case IconKind::timerOutline:
+        p.setPen(QPen(colour, s * 0.07, Qt::SolidLine, Qt::RoundCap));
+        p.drawEllipse(QPointF(s * 0.5, s * 0.56), s * 0.34, s * 0.34);
+        p.drawLine(QPointF(s * 0.4, s * 0.08), QPointF(s * 0.6, s * 0.08));
+        p.drawLine(QPointF(s * 0.5, s * 0.56), QPointF(s * 0.5, s * 0.34));
+        break;
     }
     return QIcon(pixmap);
 }

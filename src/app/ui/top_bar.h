@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+
+namespace cuewise {
+
+class EventTimerViewMdl;
+
+// The first row of the timer screen, one bar per view: the device's menu (set-up page, the Event
+// ID as a QR code, speaker view, resynchronisation, preset panel) and a title telling the version
+// or the step of a preset entry. All three bars are built once; a refresh shows the one of the
+// current view and the entries that apply, so hidden entries leave no gap.
+class TopBar : public QWidget
+{
+public:
+    TopBar(EventTimerViewMdl &vm, QWidget *parent = nullptr);
+    void refresh(const EventTimerViewMdl &vm);
+
+    // "v<version> (<build>)", or "Total", "Delete", "Reminder" while a preset is entered.
+    static QString getTitle(const EventTimerViewMdl &vm);
+
+    QWidget *speakerBar() const { return speaker_; }
+    QWidget *displayBar() const { return display_; }
+    QWidget *consoleBar() const { return console_; }
+
+private:
+    QWidget *speakerTopBar(EventTimerViewMdl &vm);
+    QWidget *displayTopBar(EventTimerViewMdl &vm);
+    QWidget *consoleTopBar(EventTimerViewMdl &vm);
+    QToolButton *entry(QWidget *bar, const char *name, const QString &tooltip, int iconKind);
+
+    QWidget *speaker_;
+    QWidget *display_;
+    QWidget *console_;
+    QLabel *displayTitle_;
+    QLabel *consoleTitle_;
+    QToolButton *sync_;
+    QToolButton *presets_;
+};
+
+} // namespace cuewise

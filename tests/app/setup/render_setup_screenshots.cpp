@@ -1,0 +1,149 @@
+// Renders the set-up screens offscreen to PNG files: the set-up page with the wizard, its error,
+// the device form dialog and the QR code dialog, at the console's and the display's sizes.
+//   cuewise_setup_screenshots <output directory>
+#include "app/config/app_config_service.h"
+#include "app/setup/ve_config.h"
+#include "app/setup/ve_config_viewmdl.h"
+#include "app/startup/navigation_service.h"
+#include "app/ui/event_timer.h"
+#include "app/ui/root.h"
+#include "base/service_registry.h"
+#include "repo/preset_duration_query.h"
+#include "widgets/ve_status_bar_viewmdl.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+using namespace cuewise;
+
+namespace {
+
+QString outDir;
+
+void registerServices(const QString &dbDir)
+{
+    locator().reset();
+    QCoro::waitFor(setupPresetDuration(dbDir.toStdString()));
+    auto config = std::make_shared<AppConfigService>();
+    QFile asset(QStringLiteral(CUEWISE_SOURCE_DIR "/assets/json/app_config.json"));
+    if (asset.open(QIODevice::ReadOnly)) {
+        const auto values = nlohmann::ordered_json::parse(asset.readAll().toStdString());
+        for (const auto &[key, value] : values.items())
+            config->write(key, value);
+    }
+    config->write("_deviceUUID", "5f0c2a8e-3b1d-4c55-9d2e-8a7b6c5d4e3f");
+    locator().registerSingleton<AppConfigService>(config);
+    locator().registerSingleton<VeStatusBarHelper>(std::make_shared<VeStatusBarHelper>());
+    locator().registerFactory<VeStatusBarViewmdl>(
+        [] { return std::make_shared<VeStatusBarViewmdl>(); });
+    locator().registerFactory<VeConfigViewMdl>([] { return std::make_shared<VeConfigViewMdl>(); });
+    locator().registerSingleton<NavigationService>(std::make_shared<NavigationService>());
+    locator().registerLazySingleton<RootViewMdl>([] { return std::make_shared<RootViewMdl>(); });
+    locator().registerFactory<RootLayoutViewMdl>(
+        [] { return std::make_shared<RootLayoutViewMdl>(); });
+    locator().registerFactory<EventTimerViewMdl>(
+        [] { return std::make_shared<EventTimerViewMdl>(); });
+}
+
+void save(QWidget *w, const char *name)
+{
+    const QString path = QDir(outDir).filePath(QString(name) + ".png");
+    if (!w->grab().save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+
+QWidget *topLevel(const char *name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// A fresh screen of the given size, put into a state; `after` saves what it wants.
+void screen(QSize size, const std::function<void(Root &, EventTimerViewMdl &)> &run)
+{
+    Root root;
+    root.resize(size);
+    root.show();
+    (void)QTest::qWaitForWindowExposed(&root);
+    auto *timer = static_cast<EventTimer *>(root.findChild<QWidget *>("eventTimer"));
+    auto &vm = timer->model();
+    (void)QTest::qWaitFor([&] { return vm.currentColor.has_value(); }, 2000);
+    QTest::qWait(20);
+    run(root, vm);
+    vm.clock.stop();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != &root && w->isVisible())
+            w->close();
+    QTest::qWait(10);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("screenshots");
+    QDir().mkpath(outDir);
+    QTemporaryDir db;
+    registerServices(db.path());
+
+    for (const auto &[size, suffix] :
+         {std::pair{QSize(500, 300), "console"}, std::pair{QSize(340, 200), "display"}}) {
+        const bool display = QString(suffix) == "display";
+        screen(size, [&](Root &root, EventTimerViewMdl &vm) {
+            if (display) {
+                vm.role = "Display";
+                vm.timerView = TimerView::dispalyView;
+            }
+            QCoro::waitFor(vm.setIsShowEventId());
+            QTest::qWait(30);
+            if (auto *field = root.findChild<QLineEdit *>("eventIdField"))
+                QTest::keyClicks(field, "DEMO2026");
+            QTest::qWait(20);
+            save(&root, (std::string("setup_wizard_") + suffix).c_str());
+            vm.setupError = "The event's configuration has no device form; ask the event's "
+                            "organiser.";
+            vm.notifyListeners();
+            QTest::qWait(20);
+            save(&root, (std::string("setup_error_") + suffix).c_str());
+        });
+        screen(size, [&](Root &root, EventTimerViewMdl &vm) {
+            if (display) {
+                vm.role = "Display";
+                vm.timerView = TimerView::dispalyView;
+                vm.notifyListeners();
+            }
+            vm.eventId = "DEMO2026";
+            vm.showQRCode(&root);
+            QTest::qWait(30);
+            if (QWidget *dialog = topLevel("qrCodeDialog"))
+                save(dialog, (std::string("qr_code_") + suffix).c_str());
+        });
+        screen(size, [&](Root &root, EventTimerViewMdl &) {
+            auto vm = locator().get<VeConfigViewMdl>();
+            auto description = *locator().get<AppConfigService>()->read("form");
+            description["children"][0]["options"] = nlohmann::ordered_json::parse(
+                R"([{"key":"Main Hall","value":"Main Hall"},{"key":"Room B","value":"Room B"}])");
+            vm->formDialog = showDeviceFormDialog;
+            vm->showStepTwoDialog(&root, description);
+            (void)QTest::qWaitFor([] { return topLevel("deviceFormDialog") != nullptr; }, 2000);
+            QTest::qWait(30);
+            if (QWidget *dialog = topLevel("deviceFormDialog"))
+                save(dialog, (std::string("device_form_") + suffix).c_str());
+        });
+    }
+    return 0;
+}

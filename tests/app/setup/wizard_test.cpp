@@ -1,0 +1,310 @@
+// The set-up wizard: the Event ID check against a scripted responder, the device form's
+// "cancel" and "confirm", what each finished step leaves in the configuration, the page's error
+// when the configuration has no device form, and the always-on-top switch across a restart.
+#include "app/config/app_config_service.h"
+#include "app/room/socket_helper.h"
+#include "app/setup/ve_config.h"
+#include "app/setup/ve_config_viewmdl.h"
+#include "app/startup/platform_helper.h"
+#include "setup_fixture.h"
+#include "support/scripted_http_server.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+
+using namespace cuewise;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const Json deviceForm = Json::parse(R"({"nodeType":"Section","name":"timerForm","children":[
+    {"nodeType":"InputSingle","inputType":"select","name":"deviceName","label":"Room",
+     "rules":[{"ruleType":"Required","message":{"err":"Please choose a room"}}],"options":[]},
+    {"nodeType":"InputSingle","inputType":"text","name":"note","label":"Note"},
+    {"nodeType":"InputSingle","inputType":"singleButton","name":"role","label":"Role",
+     "defaultValue":"Console","options":[{"key":"Console","value":"Console"},
+                                         {"key":"Display","value":"Display"}]}]})");
+
+struct Step
+{
+    std::optional<std::string> url;
+    std::string eventId;
+    std::optional<Json> result;
+};
+
+class WizardTest : public test::SetupFixture
+{
+protected:
+    test::ScriptedHttpServer server;
+    std::vector<Step> steps;
+
+    std::shared_ptr<VeConfigViewMdl> wizard(std::optional<Json> form = std::nullopt,
+                                            VeConfigViewMdl::FormDialog dialog = {})
+    {
+        auto vm = std::make_shared<VeConfigViewMdl>();
+        vm->connectTimeout = std::chrono::milliseconds(3000);
+        vm->formDialog = std::move(dialog);
+        waitForTask(vm->init(nullptr, server.url("/events/"), recorder(), std::nullopt, form));
+        return vm;
+    }
+
+    VeConfigViewMdl::SuccessCallback recorder()
+    {
+        return [this](std::optional<std::string> url, std::string id,
+                      std::optional<Json> result) -> QCoro::Task<void> {
+            steps.push_back({url, id, result});
+            return []() -> QCoro::Task<void> {
+                co_return;
+            }();
+        };
+    }
+
+    std::optional<std::string> check(std::shared_ptr<VeConfigViewMdl> vm, const std::string &id)
+    {
+        vm->eventIdController->text = id;
+        waitForTask(vm->onConfirm());
+        EXPECT_FALSE(vm->isBusy);
+        return vm->errorMessage;
+    }
+
+    static VeConfigViewMdl::FormDialog answer(bool confirm)
+    {
+        return [confirm](VeForm &, QPointer<QWidget>) -> QCoro::Task<bool> {
+            return [](bool c) -> QCoro::Task<bool> {
+                co_return c;
+            }(confirm);
+        };
+    }
+};
+
+TEST_F(WizardTest, EventIdCheckErrors)
+{
+    server.on("/events/CREATED.json", {201, R"({"url":"x"})"});
+    server.on("/events/GONE.json", {404, R"({"message":"No such event"})"});
+    server.on("/events/PLAIN404.json", {404, "not here", "text/plain"});
+    server.on("/events/LIST.json", {200, "[1,2]"});
+    auto vm = wizard();
+    EXPECT_EQ(check(vm, "CREATED"), "Invalid Event ID");
+    // The failure's own text: the server's message, else the client's status text.
+    EXPECT_EQ(check(vm, "GONE"), "No such event");
+    EXPECT_EQ(check(vm, "PLAIN404"), "Bad response: HTTP status 404 Not Found");
+    EXPECT_EQ(check(vm, "LIST"), "The Event ID document is not a JSON object");
+    EXPECT_TRUE(steps.empty());
+}
+
+TEST_F(WizardTest, RefusedConnectionShowsTheClientsText)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    auto vm = std::make_shared<VeConfigViewMdl>();
+    waitForTask(vm->init(nullptr, "http://127.0.0.1:" + std::to_string(port) + "/events/",
+                         recorder(), std::nullopt, std::nullopt));
+    const auto error = check(vm, "DEMO");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->rfind("Connection error: ", 0), 0u) << *error;
+    EXPECT_TRUE(steps.empty());
+}
+
+TEST_F(WizardTest, AddressIsPrefixIdAndSuffix)
+{
+    server.on("/events/.json", {200, R"({"url":"http://cfg/empty.json"})"});
+    server.on("/events/a%3Fb%23c.json", {200, R"({})"});
+    auto vm = wizard();
+    // An empty Event ID asks for the prefix and ".json" alone; the server decides.
+    EXPECT_EQ(check(vm, ""), std::nullopt);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].url, "http://cfg/empty.json");
+    EXPECT_EQ(steps[0].eventId, "");
+    EXPECT_FALSE(steps[0].result);
+    // "?" and "#" stay in the Event ID instead of starting a query or a fragment; an answer
+    // without "url" is a step with no address.
+    EXPECT_EQ(check(vm, "a?b#c"), std::nullopt);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_FALSE(steps[1].url);
+    EXPECT_EQ(server.requests.back(), "/events/a%3Fb%23c.json");
+    // A prefix that is no URL fails before anything is sent.
+    const size_t sent = server.requests.size();
+    vm->urlPrefix = "::not a url";
+    EXPECT_EQ(check(vm, "X"), "Invalid Event ID");
+    EXPECT_EQ(server.requests.size(), sent);
+}
+
+TEST_F(WizardTest, CancelChangesNothingAndAnInvalidFormSendsNoResult)
+{
+    auto cancelled = wizard(deviceForm, answer(false));
+    ASSERT_TRUE(waitUntil([&] { return !cancelled->form.nodes.empty(); }));
+    settle();
+    EXPECT_TRUE(steps.empty());
+}
+
+TEST_F(WizardTest, DeviceFormDialogCancelAndConfirm)
+{
+    // The real dialog over the timer screen: "cancel" ends the step with nothing; "confirm" with
+    // no room chosen (the room is required) runs the step with neither address nor result.
+    open();
+    for (const char *button : {"deviceFormCancel", "deviceFormConfirm"}) {
+        auto vm = std::make_shared<VeConfigViewMdl>();
+        vm->formDialog = showDeviceFormDialog;
+        vm->eventId = "E1";
+        vm->successCallback = recorder();
+        auto task = vm->showStepTwoDialog(root.get(), deviceForm);
+        ASSERT_TRUE(waitUntil([] { return topLevel<QDialog>("deviceFormDialog") != nullptr; }));
+        auto *dialog = topLevel<QDialog>("deviceFormDialog");
+        auto *b = dialog->findChild<QPushButton *>(button);
+        ASSERT_TRUE(b) << button;
+        QTest::mouseClick(b, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return task.isReady(); }));
+        if (QString(button) == "deviceFormCancel") {
+            EXPECT_TRUE(steps.empty());
+        } else {
+            ASSERT_EQ(steps.size(), 1u);
+            EXPECT_FALSE(steps[0].url);
+            EXPECT_EQ(steps[0].eventId, "E1");
+            EXPECT_FALSE(steps[0].result);
+        }
+    }
+}
+
+class TimerSetupTest : public test::SetupFixture
+{
+protected:
+    std::shared_ptr<EventTimerViewMdl> timer;
+
+    void SetUp() override
+    {
+        SetupFixture::SetUp();
+        config->write("form", deviceForm);
+        config->write("deviceName", "Hall A");
+        // A socket that is made but never connects: nothing listens on port 1.
+        config->write("socketUrl", "http://127.0.0.1:1/com.larkspire.timer");
+        config->write("nameSpace", "com.larkspire.timer");
+        config->write("_deviceUUID", "test-device");
+        locator().registerSingleton<SocketHelper>(
+            std::make_shared<SocketHelper>([] { return std::string("test-device"); }));
+        timer = makeViewModel();
+        timer->role = "Console";
+    }
+};
+
+TEST_F(TimerSetupTest, InvalidFormStepSavesOnlyTheUnchangedForm)
+{
+    timer->form = Json{{"name", "kept"}};
+    const Json before = *config->read("form");
+    waitForTask(timer->onSuccess(std::nullopt, "E1", std::nullopt));
+    EXPECT_EQ(*config->read("form"), Json({{"name", "kept"}}));
+    EXPECT_NE(before, *config->read("form"));
+    EXPECT_EQ(config->read("deviceName"), Json("Hall A"));
+    EXPECT_EQ(timer->deviceName, "Hall A");
+    EXPECT_FALSE(config->read("eventId").has_value() && !config->read("eventId")->is_null());
+    EXPECT_FALSE(timer->isLoading);
+    EXPECT_FALSE(timer->isShowEventId);
+}
+
+TEST_F(TimerSetupTest, ConfirmedFormKeepsOnlyDeviceNameAndRoleWithTheChoices)
+{
+    timer->isShowEventId = true;
+    const Json result = {{"timerForm", {{"deviceName", "Hall B"}, {"role", "Display"}}}};
+    waitForTask(timer->onSuccess(std::nullopt, "E1", result));
+    EXPECT_EQ(timer->deviceName, "Hall B");
+    EXPECT_EQ(timer->role, "Display");
+    EXPECT_FALSE(timer->isConsole());
+    EXPECT_FALSE(timer->isShowEventId);
+    EXPECT_FALSE(timer->isLoading);
+    const Json stored = *config->read("form");
+    ASSERT_EQ(stored["children"].size(), 2u);
+    EXPECT_EQ(stored["children"][0]["name"], "deviceName");
+    EXPECT_EQ(stored["children"][0]["defaultValue"], "Hall B");
+    EXPECT_EQ(stored["children"][1]["name"], "role");
+    EXPECT_EQ(stored["children"][1]["defaultValue"], "Display");
+    EXPECT_EQ(config->read("deviceName"), Json("Hall B"));
+    // A description of another name is returned as it is.
+    config->write("form", Json{{"name", "other"}, {"children", Json::array()}});
+    EXPECT_EQ(timer->setupForm(), Json({{"name", "other"}, {"children", Json::array()}}));
+}
+
+TEST_F(TimerSetupTest, NoFormInTheConfigurationEndsLoadingWithAnErrorAndChangesNothing)
+{
+    for (const Json &bad : {Json(), Json("form"), Json::array()}) {
+        if (bad.is_null())
+            config->appConfigMap().erase("form");
+        else
+            config->write("form", bad);
+        const Json result = {{"timerForm", {{"deviceName", "Hall B"}, {"role", "Display"}}}};
+        waitForTask(timer->onSuccess(std::nullopt, "E1", result));
+        EXPECT_FALSE(timer->isLoading);
+        ASSERT_TRUE(timer->setupError);
+        EXPECT_NE(timer->setupError->find("device form"), std::string::npos);
+        EXPECT_EQ(timer->deviceName, "Hall A");
+        EXPECT_EQ(timer->role, "Console");
+        EXPECT_EQ(config->read("deviceName"), Json("Hall A"));
+    }
+}
+
+TEST_F(WizardTest, SetupPageShowsTheMissingFormErrorInsteadOfLoadingForever)
+{
+    server.on("/events/E1.json", {200, R"({})"});
+    config->appConfigMap().erase("form");
+    config->write("urlPrefix", server.url("/events/"));
+    open();
+    click("consoleSetting");
+    auto *field = find<QLineEdit>("eventIdField");
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, "E1");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this] { return shown("setupError"); }));
+    EXPECT_FALSE(vm().isLoading);
+    EXPECT_NE(find<QLabel>("setupError")->text().indexOf("device form"), -1);
+    // The wizard is back for another try.
+    EXPECT_TRUE(shown("eventIdField"));
+}
+
+TEST_F(WizardTest, TypedEventIdErrorAppearsUnderTheField)
+{
+    server.on("/events/NOPE.json", {404, R"({"message":"Unknown event"})"});
+    config->write("urlPrefix", server.url("/events/"));
+    open();
+    click("consoleSetting");
+    EXPECT_TRUE(shown("alwaysOnTop"));
+    EXPECT_TRUE(find<QLabel>("setupDeviceUUID")->text().startsWith("Devcive UUID: "));
+    auto *field = find<QLineEdit>("eventIdField");
+    ASSERT_TRUE(field && field->isVisible());
+    QTest::keyClicks(field, "NOPE");
+    click("eventIdConfirm");
+    ASSERT_TRUE(waitUntil([this] { return shown("eventIdError"); }));
+    EXPECT_EQ(find<QLabel>("eventIdError")->text(), "Unknown event");
+    EXPECT_EQ(field->text(), "NOPE");
+}
+
+TEST_F(WizardTest, AlwaysOnTopIsStoredButTheWindowIsOnTopAtEveryStart)
+{
+    QTemporaryDir documents;
+    ASSERT_TRUE(documents.isValid());
+    locator().reset();
+    waitForTask(setupAppConfig(documents.path().toStdString()));
+    auto stored = locator().get<AppConfigService>();
+    auto vm = std::make_shared<EventTimerViewMdl>();
+    vm->appConfigService = stored;
+    windowManager->calls.clear();
+    waitForTask(vm->setOnTop(false));
+    EXPECT_FALSE(vm->alwaysOnTop);
+    EXPECT_EQ(windowManager->calls, std::vector<std::string>{"onTop off"});
+
+    // A restart: the switch shows the stored value, the window is put on top anyway.
+    locator().reset();
+    waitForTask(setupPresetDuration(dir.path().toStdString()));
+    waitForTask(setupAppConfig(documents.path().toStdString()));
+    windowManager->calls.clear();
+    waitForTask(PlatformHelper::init());
+    EXPECT_EQ(windowManager->calls.at(1), "onTop on");
+    auto again = std::make_shared<EventTimerViewMdl>();
+    waitForTask(again->init());
+    EXPECT_FALSE(again->alwaysOnTop);
+}
+
+} // namespace
