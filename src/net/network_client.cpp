@@ -1,5 +1,6 @@
 #include "net/network_client.h"
 
+#include "base/json_depth.h"
 #include "net/connectivity_helper.h"
 
 #include <QNetworkAccessManager>
@@ -21,29 +22,6 @@ using Json = nlohmann::ordered_json;
 // Deepest nesting accepted in a body: the parser is iterative but later readers recurse.
 constexpr int maxJsonDepth = 64;
 
-bool tooDeep(std::string_view text)
-{
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxJsonDepth)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 bool declaresJson(const QNetworkReply &reply)
 {
     const QString type = reply.header(QNetworkRequest::ContentTypeHeader).toString();
@@ -58,7 +36,7 @@ Json decodeBody(const QNetworkReply &reply, const QByteArray &body)
         return nullptr;
     if (declaresJson(reply)) {
         const std::string_view text(body.constData(), std::size_t(body.size()));
-        if (!tooDeep(text)) {
+        if (!jsonNestsDeeper(text, maxJsonDepth)) {
             Json value = Json::parse(text.begin(), text.end(), nullptr, false);
             if (!value.is_discarded())
                 return value;

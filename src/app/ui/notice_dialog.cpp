@@ -13,7 +13,6 @@ QCoro::Task<void> showNoticeDialog(QPointer<QWidget> context, std::string text, 
 {
     QPointer<QDialog> dialog = new QDialog(context ? context->window() : nullptr);
     dialog->setObjectName("noticeDialog");
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
     auto *layout = new QVBoxLayout(dialog);
     auto *label = new QLabel(QString::fromStdString(text), dialog);
@@ -28,7 +27,11 @@ QCoro::Task<void> showNoticeDialog(QPointer<QWidget> context, std::string text, 
     layout->addLayout(row);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->open();
+    // Deleted only after the wait: a dialog deleted on close would drop the completion and leave
+    // the caller waiting for ever.
     co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
 }
 
 } // namespace cuewise

@@ -2,6 +2,7 @@
 // typed at; the view-model read only to check what the clock did.
 #include "app/room/socket_helper.h"
 #include "app/ui/event_timer.h"
+#include "app/ui/notice_dialog.h"
 #include "app/ui/root.h"
 #include "presets_fixture.h"
 #include "widgets/ve_status_bar.h"
@@ -218,6 +219,28 @@ TEST_F(EventTimerScreen, AddAtTheLimitShowsTheNoticeAndStaysOnTheClock)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !notice || !notice->isVisible(); }));
     EXPECT_TRUE(shown("defaultFooter"));
     EXPECT_FALSE(vm().isUpdate);
+}
+
+QCoro::Task<void> noticeThenMark(bool &done)
+{
+    co_await showNoticeDialog(nullptr, "text", "noted");
+    done = true;
+}
+
+TEST_F(EventTimerScreen, NoticeWaitEndsWhenTheButtonIsPressed)
+{
+    bool done = false;
+    auto task = noticeThenMark(done);
+    QPointer<QDialog> notice;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == "noticeDialog" && w->isVisible())
+                notice = static_cast<QDialog *>(w);
+        return !notice.isNull();
+    }));
+    QTest::mouseClick(notice->findChild<QPushButton *>("noticeButton"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice.isNull(); }));
 }
 
 TEST_F(EventTimerScreen, DeleteAsksFirstAndNoKeepsThePreset)
