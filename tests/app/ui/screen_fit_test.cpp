@@ -277,7 +277,7 @@ TEST_F(ScreenFit, DigitsFitTheirSpaceAtEveryWindowSize)
     root->resize(1280, 720);
     settle();
     EXPECT_EQ(find("digit1")->font().pixelSize(), int(0.4 * 720));
-    EXPECT_FALSE(shown("topBar")); // the speaker's bar has no title to take the digits' room
+    EXPECT_TRUE(shown("speakerTopBar")); // its one control stays, beside digits at full size
 }
 
 TEST_F(ScreenFit, EntryAndDeletionNeverMix)
