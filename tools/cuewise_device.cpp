@@ -13,6 +13,7 @@
 #include "app/room/socket_helper.h"
 #include "app/startup/room_from_environment.h"
 #include "app/timer/event_timer_viewmdl.h"
+#include "base/headless_window_manager.h"
 #include "base/log.h"
 #include "base/paths.h"
 #include "base/platform.h"
@@ -37,16 +38,6 @@ using namespace cuewise;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-class NoWindow final : public WindowManager
-{
-public:
-    void ensureInitialized() override {}
-    void setAlwaysOnTop(bool) override {}
-    void setMinimumSize(int, int) override {}
-    void setSize(int, int) override {}
-    void setPreferredOrientations(bool) override {}
-};
 
 std::atomic<bool> stopRequested{false};
 FILE *stateOut = stdout;
@@ -216,7 +207,7 @@ int main(int argc, char **argv)
     stateOut = ::fdopen(stateFd, "w");
     if (!stateOut)
         return 1;
-    Platform::setWindowManager(std::make_shared<NoWindow>());
+    Platform::setWindowManager(std::make_shared<HeadlessWindowManager>());
 
     RoomDevice device;
     try {

@@ -4,6 +4,7 @@
 // relaying the same envelope through the same server in the same run. Printed, never asserted.
 //   bench_room_latency [actions, default 200]
 #include "app/room/socket_helper.h"
+#include "base/headless_window_manager.h"
 #include "base/log.h"
 #include "base/platform.h"
 #include "room_devices.h"
@@ -24,16 +25,6 @@ using namespace cuewise::testing;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-class NoWindow final : public WindowManager
-{
-public:
-    void ensureInitialized() override {}
-    void setAlwaysOnTop(bool) override {}
-    void setMinimumSize(int, int) override {}
-    void setSize(int, int) override {}
-    void setPreferredOrientations(bool) override {}
-};
 
 struct Figures
 {
@@ -176,7 +167,7 @@ int main(int argc, char **argv)
     const int actions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     if (qEnvironmentVariableIsEmpty("CUEWISE_SOURCE_DIR"))
         qputenv("CUEWISE_SOURCE_DIR", CUEWISE_SOURCE_DIR_DEFAULT);
-    Platform::setWindowManager(std::make_shared<NoWindow>());
+    Platform::setWindowManager(std::make_shared<HeadlessWindowManager>());
     VenueServer server;
     if (!server.start()) {
         std::fprintf(stderr, "venue server: %s\n", server.failure().toUtf8().constData());

@@ -16,9 +16,9 @@ extern "C" void cuewise_app_main(cuewise::HostServices *services)
     const QWidget *window = services->mainWindow;
     out["title"] = window ? window->windowTitle().toStdString() : "";
     out["visible"] = window && window->isVisible();
-    out["geometry"] = window ? std::vector<int>{window->x(), window->y(), window->width(),
-                                                window->height()}
-                             : std::vector<int>{};
+    out["geometry"] =
+        window ? std::vector<int>{window->x(), window->y(), window->width(), window->height()}
+               : std::vector<int>{};
     out["services"] = {{"windowManager", bool(services->windowManager)},
                        {"networkState", bool(services->networkState)},
                        {"screenInfo", bool(services->screenInfo)},
