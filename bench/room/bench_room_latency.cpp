@@ -7,6 +7,7 @@
 #include "base/headless_window_manager.h"
 #include "base/log.h"
 #include "base/platform.h"
+#include "quantiles.h"
 #include "room_devices.h"
 #include "venue_server.h"
 
@@ -34,13 +35,8 @@ struct Figures
 
 Figures figures(std::vector<double> samples)
 {
-    if (samples.empty())
-        return {};
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double q) {
-        return samples[std::size_t(q * double(samples.size() - 1))];
-    };
-    return {at(0.5), at(0.99)};
+    const auto q = quantiles(std::move(samples), {0.5, 0.99});
+    return {q[0], q[1]};
 }
 
 struct Result

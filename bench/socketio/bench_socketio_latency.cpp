@@ -1,6 +1,7 @@
 // Round-trip latency (emit to acknowledgement) of our Socket.IO client against the JavaScript
 // socket.io-client, both on one venue server in the same run. Printed, never asserted.
 //   bench_socketio_latency [round trips, default 1000]
+#include "quantiles.h"
 #include "socketio/socket_client.h"
 #include "venue_server.h"
 
@@ -28,13 +29,8 @@ struct Figures
 
 Figures figures(std::vector<double> samples)
 {
-    if (samples.empty())
-        return {};
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double q) {
-        return samples[std::size_t(q * double(samples.size() - 1))];
-    };
-    return {at(0.5), at(0.95)};
+    const auto q = quantiles(std::move(samples), {0.5, 0.95});
+    return {q[0], q[1]};
 }
 
 // Sequential round trips: the next request leaves when the previous answer is in.
