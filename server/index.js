@@ -14,6 +14,7 @@ const {
   checkNotification,
 } = require('./lib/validate');
 const { createEventRoutes } = require('./lib/events');
+const { createStats } = require('./lib/stats');
 
 const DEFAULTS = Object.freeze({
   port: 4000,
@@ -233,6 +234,8 @@ async function createServer(options = {}) {
   if (options.pingInterval !== undefined) ioOptions.pingInterval = options.pingInterval;
   if (options.pingTimeout !== undefined) ioOptions.pingTimeout = options.pingTimeout;
   const io = new Server(httpServer, ioOptions);
+  const stats = options.stats ? createStats() : null;
+  if (stats) io.engine.on('connection', (conn) => stats.watch(conn));
 
   // Only the configured namespaces exist; the always-present main one is refused too.
   io.of('/').use((socket, next) => next(new Error('Invalid namespace')));
@@ -262,6 +265,8 @@ async function createServer(options = {}) {
     url,
     namespaces,
     io,
+    // Packet counts since start when created with `stats`, else null.
+    stats: () => (stats ? stats.snapshot() : null),
     close() {
       closing ??= (async () => {
         await new Promise((resolve) => {
@@ -296,6 +301,7 @@ function optionsFromEnv(env) {
     namespaces: env.NAMESPACES ? parseNamespaces(env.NAMESPACES) : DEFAULTS.namespaces,
     redisUrl: env.REDIS_URL || undefined,
     eventsDir: env.EVENTS_DIR || undefined,
+    stats: Boolean(env.CUEWISE_STATS) && env.CUEWISE_STATS !== '0',
   };
 }
 
@@ -317,6 +323,8 @@ async function main() {
   };
   process.once('SIGINT', stop);
   process.once('SIGTERM', stop);
+  // Load measurements ask for the packet counts with SIGUSR2 (left at its default otherwise).
+  if (server.stats()) process.on('SIGUSR2', () => console.log(`stats ${JSON.stringify(server.stats())}`));
 }
 
 if (require.main === module) main();
