@@ -63,6 +63,12 @@ async function memberList(nsp, room) {
   return { room, members };
 }
 
+// Consoles of a room also sit in a companion room, the only members receipts go to. Its name
+// starts with a NUL character, which no room a device names may (lib/validate.js).
+const CONSOLES_OF = '\u0000consoles:';
+const consolesOf = (room) => `${CONSOLES_OF}${room}`;
+const isConsolesRoom = (room) => room.startsWith(CONSOLES_OF);
+
 // Sockets in the rooms across the cluster; this server's own count when the cluster does not
 // answer.
 async function countReached(nsp, rooms) {
@@ -84,6 +90,10 @@ function serveNamespace(io, name, log) {
     notification: `${name}:notification`,
   };
   const ownEvents = new Set(Object.values(ev));
+  // The receipt a display sends back along a console's reply route ("update:receive", which the
+  // devices send with the namespace in front). Only consoles can use it: relayed to the whole
+  // room, every state would cost a delivery per member for each member's receipt.
+  const receipts = new Set(['update:receive', `${name}:update:receive`]);
 
   const handlers = {
     async [ev.join](socket, msg, begin) {
@@ -93,14 +103,17 @@ function serveNamespace(io, name, log) {
       // Join data is kept per room, as a list so it serialises across servers.
       const joins = (socket.data.joins || []).filter((j) => !rooms.includes(j.room));
       // A socket is in its own room too; the others are what a device joined.
-      const joined = new Set([...socket.rooms].filter((r) => r !== socket.id));
+      const joined = new Set([...socket.rooms].filter((r) => r !== socket.id && !isConsolesRoom(r)));
       for (const room of rooms) joined.add(room);
       if (joined.size > MAX_ROOMS_PER_SOCKET) {
         return apiResponse(begin, { error: `a socket may be in at most ${MAX_ROOMS_PER_SOCKET} rooms` });
       }
       for (const room of rooms) joins.push({ room, data: msg.data });
       socket.data.joins = joins;
-      await socket.join(rooms);
+      // A rejoin may change the role, so a display also leaves the consoles' room.
+      const asConsole = msg.data.isConsole === true;
+      await socket.join(asConsole ? [...rooms, ...rooms.map(consolesOf)] : rooms);
+      if (!asConsole) for (const room of rooms) await socket.leave(consolesOf(room));
       log(`join ${nsp.name} ${socket.id} ${JSON.stringify(rooms)}`);
       const after = async () => {
         for (const room of rooms) {
@@ -123,8 +136,9 @@ function serveNamespace(io, name, log) {
       // A namespace-wide broadcast reaches the sender too, and each socket once. It goes out
       // first: counting the receivers may ask every server of a cluster, and a slow one must
       // neither delay the relay nor hold back this socket's next request.
-      nsp.to(msg.destinations).emit(msg.socketEvent, msg);
-      return { later: countReached(nsp, msg.destinations).then((total) => apiResponse(begin, { total })) };
+      const rooms = receipts.has(msg.socketEvent) ? msg.destinations.map(consolesOf) : msg.destinations;
+      nsp.to(rooms).emit(msg.socketEvent, msg);
+      return { later: countReached(nsp, rooms).then((total) => apiResponse(begin, { total })) };
     },
   };
 
