@@ -8,6 +8,7 @@
 //     Socket socket(server.url());            // http://127.0.0.1:PORT/com.larkspire.timer
 //     server.freeze(); ... server.thaw();
 //     server.restart();                       // same port, fresh state
+//     server.kill();                          // SIGKILL, as a crash
 //
 // Needs server/node_modules (scripts/install-deps) and node on PATH. Header-only so that any test
 // target can use it, whichever libraries it links.
@@ -35,6 +36,7 @@ public:
         int pingIntervalMs = 0; // 0 = the server's default
         int pingTimeoutMs = 0;
         QString namespaces; // empty = the server's default
+        QString redisUrl;   // several servers sharing rooms through this Redis; empty = none
     };
 
     VenueServer() = default;
@@ -67,6 +69,10 @@ public:
             env.insert("PING_TIMEOUT", QString::number(m_settings.pingTimeoutMs));
         if (!m_settings.namespaces.isEmpty())
             env.insert("NAMESPACES", m_settings.namespaces);
+        if (!m_settings.redisUrl.isEmpty())
+            env.insert("REDIS_URL", m_settings.redisUrl);
+        else
+            env.remove("REDIS_URL");
         m_process = std::make_unique<QProcess>();
         m_process->setProcessEnvironment(env);
         m_process->setProgram(node);
@@ -111,6 +117,16 @@ public:
     }
 
     bool restart() { return start(); }
+
+    // Ends the server at once (SIGKILL), as a crash would; start() brings it back.
+    void kill()
+    {
+        if (!running())
+            return;
+        thaw();
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
 
     // Freezes the process: connections stay open but nothing answers, not even pings.
     void freeze()
