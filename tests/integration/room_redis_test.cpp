@@ -225,6 +225,9 @@ TEST(RoomOverRedis, DisplaysOnAKilledServerComeBackThroughTheProxyAndStayInStep)
     QElapsedTimer sinceKill;
     sinceKill.start();
     two.kill();
+    // What the console does while the displays are away reaches them once they are back.
+    console.send("pause\n");
+    ASSERT_TRUE(console.waitFor([](const Json &s) { return s["running"] == false; }));
     const auto lostThenBack = [](DeviceProcess &d, std::size_t from) {
         return d.printedSince(from, [](const Json &s) { return s["connected"] == false; }) &&
                d.state()["connected"] == true && d.state()["room"] == "stage";
@@ -241,17 +244,21 @@ TEST(RoomOverRedis, DisplaysOnAKilledServerComeBackThroughTheProxyAndStayInStep)
                 static_cast<long long>(failoverMs));
     ::testing::Test::RecordProperty("failover_ms", int(failoverMs));
 
-    // The room carries on: the console still counts both, and its pause reaches them.
-    ASSERT_TRUE(console.waitFor([](const Json &s) { return s["displays"] == 2; }))
-        << console.state().dump();
-    console.send("pause\n");
-    ASSERT_TRUE(console.waitFor([](const Json &s) { return s["running"] == false; }));
     for (DeviceProcess *d : {&a, &b}) {
         ASSERT_TRUE(d->waitFor([&](const Json &s) {
             return s["running"] == false && s["currentTime"] == console.state()["currentTime"];
         })) << d->state().dump()
             << " console " << console.state().dump();
     }
+    // The room carries on: the console counts both again, and its next action reaches them.
+    ASSERT_TRUE(console.waitFor([](const Json &s) { return s["displays"] == 2; }))
+        << console.state().dump();
+    const int later = console.state()["currentTime"].get<int>() + 10;
+    console.send("digit 2 +1\n");
+    ASSERT_TRUE(console.waitFor([&](const Json &s) { return s["currentTime"] == later; }));
+    for (DeviceProcess *d : {&a, &b})
+        ASSERT_TRUE(d->waitFor([&](const Json &s) { return s["currentTime"] == later; }))
+            << d->state().dump();
 }
 
 } // namespace
