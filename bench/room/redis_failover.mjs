@@ -5,10 +5,12 @@
 // time. Prints, per round, the time from the kill to each display rejoined and to each showing the
 // console's state. Everything on loopback; every wait bounded.
 //
-//   node bench/room/redis_failover.mjs [--displays N] [--rounds K] [--build DIR]
+//   node bench/room/redis_failover.mjs [--displays N] [--rounds K] [--build DIR] [--verbose]
+// --verbose prints the slowest display's state lines and log after the kill.
 import { createRequire } from 'node:module';
 import { spawn } from 'node:child_process';
 import readline from 'node:readline';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -27,6 +29,7 @@ const displays = Number(option('--displays', '20'));
 const rounds = Number(option('--rounds', '3'));
 const build = path.resolve(option('--build', 'build/release'));
 const deviceBinary = path.join(build, 'bin/cuewise-device');
+const verbose = args.includes('--verbose');
 const WAIT_MS = 60000;
 
 // CLOCK_MONOTONIC in microseconds, the clock of the devices' "t_us".
@@ -43,10 +46,11 @@ async function until(condition, what, ms = WAIT_MS) {
 
 function device(url, role, dir) {
   const child = spawn(deviceBinary, ['--room', 'stage', '--role', role, '--url', url, '--documents', dir], {
-    stdio: ['pipe', 'pipe', 'ignore'],
+    stdio: ['pipe', 'pipe', verbose ? 'pipe' : 'ignore'],
     env: { ...process.env, QT_QPA_PLATFORM: 'offscreen' },
   });
-  const d = { child, lines: [], send: (c) => child.stdin.write(`${c}\n`) };
+  const d = { child, lines: [], log: [], send: (c) => child.stdin.write(`${c}\n`) };
+  if (verbose) readline.createInterface({ input: child.stderr }).on('line', (l) => d.log.push(`${nowUs()} ${l}`));
   readline.createInterface({ input: child.stdout }).on('line', (l) => {
     try {
       d.lines.push(JSON.parse(l));
@@ -62,6 +66,12 @@ function device(url, role, dir) {
     clearTimeout(timer);
   };
   return d;
+}
+
+// CPU time (user + system) a process has used, in ms.
+function cpuMs(pid) {
+  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  return ((Number(fields[11]) + Number(fields[12])) * 1000) / 100;
 }
 
 function quantile(sorted, q) {
@@ -100,6 +110,7 @@ async function round(redis, tmp, n) {
 
     const from = shown.map((d) => d.lines.length);
     const consoleFrom = console_.lines.length;
+    const cpuBefore = cpuMs(one.process.pid);
     const killedUs = nowUs();
     two.process.kill('SIGKILL');
     console_.send('pause');
@@ -136,11 +147,21 @@ async function round(redis, tmp, n) {
       return dropped < 0 ? null : after.find((s, k) => k > dropped && s.displays === displays);
     };
     await until(() => recount(), 'the console to count every display again', 30000);
+    if (verbose) {
+      const slowest = stateMs.indexOf(Math.max(...stateMs));
+      const rel = (us) => ((us - killedUs) / 1000).toFixed(0);
+      console.log(`  slowest display, ms after the kill:`);
+      for (const l of shown[slowest].lines.slice(from[slowest])) console.log(`    ${rel(l.t_us)} ${JSON.stringify(l)}`);
+      for (const l of shown[slowest].log) console.log(`    ${rel(Number(l.split(' ')[0]))} ${l.slice(l.indexOf(' ') + 1)}`);
+    }
     const countedMs = (recount().t_us - killedUs) / 1000;
+    const serverCpu = cpuMs(one.process.pid) - cpuBefore;
+    const wallMs = (nowUs() - killedUs) / 1000;
     console.log(`round ${n}: ${displays} displays`);
     console.log(`  kill -> rejoined on the other server: ${summary(rejoinMs)}`);
     console.log(`  kill -> showing the console's paused time: ${summary(stateMs)}`);
     console.log(`  kill -> console counts all ${displays} again: ${countedMs.toFixed(0)} ms`);
+    console.log(`  the surviving server's CPU meanwhile: ${serverCpu.toFixed(0)} ms in ${wallMs.toFixed(0)} ms`);
     return Math.max(...stateMs);
   } finally {
     for (const s of started.reverse()) await s.stop();

@@ -87,9 +87,9 @@ describe('servers sharing rooms through Redis', { skip: !cluster.redisInstalled(
     const update = h.envelope([ROOM], `${NS}:update`, { currentTime: 60 }, [consoleSocket.id]);
     assert.equal((await h.request(consoleSocket, `${NS}:notification`, update)).total, 3);
     for (const s of [a, b]) assert.deepEqual((await h.nextEvent(s, `${NS}:update`))[0], update);
-    const receipt = h.envelope([ROOM], `${NS}:receipt`, { got: 60 }, [a.id]);
-    assert.equal((await h.request(a, `${NS}:notification`, receipt)).total, 3);
-    assert.deepEqual((await h.nextEvent(consoleSocket, `${NS}:receipt`))[0], receipt);
+    const receipt = h.envelope([ROOM], `${NS}:update:receive`, { currentTime: 60 }, [a.id]);
+    await h.request(a, `${NS}:notification`, receipt);
+    assert.deepEqual((await h.nextEvent(consoleSocket, `${NS}:update:receive`))[0], receipt);
   });
 
   // A frozen process keeps its connections open and answers nothing: the cluster questions wait
