@@ -111,6 +111,9 @@ async function round(redis, tmp, n) {
     const from = shown.map((d) => d.lines.length);
     const consoleFrom = console_.lines.length;
     const cpuBefore = cpuMs(one.process.pid);
+    const devicesCpu = () => shown.reduce((sum, d) => sum + cpuMs(d.child.pid), 0);
+    const devicesBefore = devicesCpu();
+    const consoleBefore = cpuMs(console_.child.pid);
     const killedUs = nowUs();
     two.process.kill('SIGKILL');
     console_.send('pause');
@@ -156,12 +159,14 @@ async function round(redis, tmp, n) {
     }
     const countedMs = (recount().t_us - killedUs) / 1000;
     const serverCpu = cpuMs(one.process.pid) - cpuBefore;
+    const displaysCpu = devicesCpu() - devicesBefore;
+    const consoleCpu = cpuMs(console_.child.pid) - consoleBefore;
     const wallMs = (nowUs() - killedUs) / 1000;
     console.log(`round ${n}: ${displays} displays`);
     console.log(`  kill -> rejoined on the other server: ${summary(rejoinMs)}`);
     console.log(`  kill -> showing the console's paused time: ${summary(stateMs)}`);
     console.log(`  kill -> console counts all ${displays} again: ${countedMs.toFixed(0)} ms`);
-    console.log(`  the surviving server's CPU meanwhile: ${serverCpu.toFixed(0)} ms in ${wallMs.toFixed(0)} ms`);
+    console.log(`  CPU meanwhile, in ${wallMs.toFixed(0)} ms: the surviving server ${serverCpu.toFixed(0)} ms, the console ${consoleCpu.toFixed(0)} ms, the displays ${displaysCpu.toFixed(0)} ms together`);
     return Math.max(...stateMs);
   } finally {
     for (const s of started.reverse()) await s.stop();
