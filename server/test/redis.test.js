@@ -28,7 +28,12 @@ async function device(url, data) {
   socket.on('connect', () => {
     socket.emitWithAck(`${NS}:room:join`, { rooms: [ROOM], data, sources: [socket.id] }).then(() => socket.joins++);
   });
-  await h.until(() => socket.joins > 0, 'the first join');
+  try {
+    await h.until(() => socket.joins > 0, 'the first join');
+  } catch (e) {
+    socket.close(); // else it would keep reconnecting after the test
+    throw e;
+  }
   return socket;
 }
 
