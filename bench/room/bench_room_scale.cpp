@@ -141,31 +141,11 @@ RoomResult measure(VenueServer &server, int displayCount, int actions)
     const std::string url = server.url().toString().toStdString();
     const std::string room = "scale-" + std::to_string(displayCount);
 
-    // The devices and what their listeners touch are never freed: tearing a room of devices
-    // down corrupts the heap now and then (a view-model's weak references released once too
-    // often), so each room stays connected, idle, until the process ends.
-    struct Kept
-    {
-        std::unique_ptr<TestDevice> console;
-        std::vector<std::unique_ptr<TestDevice>> displays;
-        int receipts = 0; // what the console has received of the displays' receipts
-        int marks = 0;
-        bool expected = false;
-        std::chrono::steady_clock::time_point begin;
-        std::vector<double> applied;
-        int missing = 0;
-        // A plain event loop: QTest's waits sleep between polls and would add their sleep to
-        // every figure.
-        QEventLoop loop;
-    };
-    Kept &kept = *new Kept;
-    auto &[console, displays, receipts, marks, expected, begin, applied, missing, loop] = kept;
-    applied.assign(displayCount, -1);
-
     const auto setUpBegin = std::chrono::steady_clock::now();
     const double setUpCpu = cpuMillis(server.pid());
-    console = makeTestDevice(url);
+    auto console = makeTestDevice(url);
     console->join(room, "Console");
+    std::vector<std::unique_ptr<TestDevice>> displays;
     for (int i = 0; i < displayCount; ++i) {
         displays.push_back(makeTestDevice(url));
         displays.back()->join(room, "Display");
@@ -182,11 +162,20 @@ RoomResult measure(VenueServer &server, int displayCount, int actions)
     r.benchFiles = openFiles(QCoreApplication::applicationPid());
     r.serverFiles = openFiles(server.pid());
 
+    int receipts = 0; // what the console has received of the displays' receipts
+    int marks = 0;
     console->socket().on("update:receive", [&](const Json &) { ++receipts; });
     console->socket().on(mark, [&](const Json &) { ++marks; });
     for (auto &d : displays)
         d->socket().on(mark, [&](const Json &) { ++marks; });
 
+    bool expected = false;
+    std::chrono::steady_clock::time_point begin;
+    std::vector<double> applied(displays.size(), -1);
+    int missing = 0;
+    // A plain event loop: QTest's waits sleep between polls and would add their sleep to every
+    // figure.
+    QEventLoop loop;
     for (std::size_t i = 0; i < displays.size(); ++i) {
         EventTimerViewMdl *vm = &displays[i]->vm();
         vm->addListener([&, i, vm] {

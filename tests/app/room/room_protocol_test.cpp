@@ -4,6 +4,7 @@
 #include "app/room/room_device.h"
 #include "app/room/room_listeners.h"
 #include "app/room/socket_helper.h"
+#include "app/room/timer_socket_helper.h"
 #include "app/startup/room_from_environment.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "base/service_registry.h"
@@ -187,6 +188,66 @@ TEST_F(RoomProtocol, SendingWithoutASocketDoesNothing)
     waitForTask(vm().sync());
     EXPECT_FALSE(device.socket->socket);
     vm().clock.stop();
+}
+
+// Records when a block is given back and keeps its memory until the end of the test, so that a
+// block given back too early shows as a count, not as a corrupted heap.
+struct Releases
+{
+    int count = 0;
+    std::vector<void *> kept;
+    ~Releases()
+    {
+        for (void *p : kept)
+            ::operator delete(p);
+    }
+};
+
+template<class T>
+struct KeepingAllocator
+{
+    using value_type = T;
+    Releases *releases;
+    explicit KeepingAllocator(Releases *r)
+        : releases(r)
+    {}
+    template<class U>
+    KeepingAllocator(const KeepingAllocator<U> &other)
+        : releases(other.releases)
+    {}
+    T *allocate(std::size_t n) { return static_cast<T *>(::operator new(n * sizeof(T))); }
+    void deallocate(T *p, std::size_t)
+    {
+        ++releases->count;
+        releases->kept.push_back(p);
+    }
+    template<class U>
+    bool operator==(const KeepingAllocator<U> &other) const
+    {
+        return releases == other.releases;
+    }
+};
+
+// The socket's connect handler refers to the view-model weakly and may outlive it (a device's
+// socket helper goes after its view-model). The shared block must stay until that reference goes
+// too, and be given back once: tearing many devices down corrupted the heap when it went early.
+TEST_F(RoomProtocol, TheSocketSetUpCountsItsReferenceToTheViewModel)
+{
+    device.config->write("socketUrl", "http://127.0.0.1:1/x");
+    Releases releases;
+    auto socket = std::make_shared<SocketHelper>([] { return std::string("d"); });
+    auto vm =
+        std::allocate_shared<EventTimerViewMdl>(KeepingAllocator<EventTimerViewMdl>(&releases));
+    vm->appConfigService = device.config;
+    vm->socketHelper = socket;
+    waitForTask(TimerSocketHelper(vm, "R").initSocket());
+    ASSERT_TRUE(socket->socket);
+    ASSERT_EQ(socket->onConnectHandlers.size(), 1u);
+
+    vm.reset();
+    EXPECT_EQ(releases.count, 0) << "given back while the connect handler still refers to it";
+    socket.reset();
+    EXPECT_EQ(releases.count, 1);
 }
 
 TEST(RoomFromEnvironment, RolesAndRooms)
