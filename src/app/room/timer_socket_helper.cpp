@@ -107,8 +107,12 @@ QCoro::Task<void> TimerSocketHelper::initSocket()
     if (!socket)
         throw std::runtime_error("SocketHelper.connect: socket is null");
     std::weak_ptr<EventTimerViewMdl> weak = viewMdl;
-    co_await socket->initSocket(
-        nameSpace, [weak](const nlohmann::ordered_json &) { onConnect(weak); }, url);
+    // Named, not written inside the co_await expression: GCC 12 destroys a capturing lambda
+    // there twice, and the view-model's block went while this handler still referred to it.
+    SocketHelper::EventHandler connected = [weak](const nlohmann::ordered_json &) {
+        onConnect(weak);
+    };
+    co_await socket->initSocket(nameSpace, std::move(connected), url);
     socket->connect();
 }
 
