@@ -5,11 +5,10 @@
 #include "app/timer/list_text.h"
 #include "app/timer/reminder_rule.h"
 #include "app/ui/notice_dialog.h"
+#include "base/clock.h"
 #include "base/log.h"
 #include "repo/preset_duration_query.h"
 #include "repo/repo_service.h"
-
-#include <QDateTime>
 
 namespace cuewise {
 
@@ -144,7 +143,7 @@ QCoro::Task<PresetDuration> EventTimerViewMdl::createPreset()
 {
     // Ids are creation times; two presets made within one millisecond must not share one, or
     // the second would replace the first in the store.
-    long long id = QDateTime::currentMSecsSinceEpoch();
+    long long id = clock::wallMs();
     for (const auto &p : presets) {
         try {
             if (p.id && std::stoll(*p.id) >= id)
