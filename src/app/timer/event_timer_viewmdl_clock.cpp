@@ -4,11 +4,11 @@
 #include "app/startup/platform_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/timer/list_text.h"
+#include "app/timer/preset_duration_query.h"
 #include "app/timer/reminder_rule.h"
 #include "base/log.h"
 #include "base/platform.h"
 #include "base/service_registry.h"
-#include "repo/preset_duration_query.h"
 #include "repo/repo_service.h"
 #include "widgets/ve_status_bar_viewmdl.h"
 

@@ -1,9 +1,9 @@
 #include "app/timer/preset_duration.h"
 
+#include "app/timer/preset_duration_query.h"
 #include "base/service_registry.h"
 #include "docstore/database.h"
 #include "repo/doc_store_client.h"
-#include "repo/preset_duration_query.h"
 
 #include <climits>
 #include <cstdint>

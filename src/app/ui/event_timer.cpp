@@ -4,6 +4,7 @@
 #include "app/startup/platform_helper.h"
 #include "app/ui/event_timer_body.h"
 #include "app/ui/event_timer_footer.h"
+#include "app/ui/notice_dialog.h"
 #include "app/ui/preset.h"
 #include "app/ui/top_bar.h"
 #include "app/ui/ui_helpers.h"
@@ -25,6 +26,10 @@ EventTimer::EventTimer(QWidget *parent)
           [](auto &view, auto &) { static_cast<EventTimer &>(view).scheduleRefresh(); },
           [this](EventTimerViewMdl &vm) {
               vm.context = this;
+              vm.noticeDialog = [screen = QPointer<QWidget>(this)](std::string text,
+                                                                   std::string button) {
+                  return showNoticeDialog(screen, std::move(text), std::move(button));
+              };
               // Started on the next turn of the event loop, once the screen is fully built, and
               // not awaited: the first build shows the constructor state.
               QMetaObject::invokeMethod(

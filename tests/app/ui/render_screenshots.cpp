@@ -3,10 +3,10 @@
 #include "app/config/app_config_service.h"
 #include "app/startup/navigation_service.h"
 #include "app/timer/preset_duration.h"
+#include "app/timer/preset_duration_query.h"
 #include "app/ui/event_timer.h"
 #include "app/ui/root.h"
 #include "base/service_registry.h"
-#include "repo/preset_duration_query.h"
 #include "repo/repo_service.h"
 #include "widgets/ve_status_bar_viewmdl.h"
 
