@@ -133,7 +133,7 @@ VeFormItemRuleRequired::validator(VeFormRuleValidatorResponse response,
 void VeFormItemRuleMinMax::fromJson(const Json &json)
 {
     VeFormRule::fromJson(json);
-    value = formjson::wholeList(json, "value");
+    value = formjson::optInt64List(json, "value").value_or(std::vector<std::int64_t>{});
 }
 
 std::optional<std::int64_t> VeFormItemRuleMinMax::splitList(const std::vector<std::int64_t> &list,
