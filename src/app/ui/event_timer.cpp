@@ -81,11 +81,16 @@ void EventTimer::scheduleRefresh()
     refreshPending_ = true;
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            refreshPending_ = false;
-            refresh(model());
-        },
+        [this] { flushRefresh(); },
         Qt::QueuedConnection);
+}
+
+void EventTimer::flushRefresh()
+{
+    if (!refreshPending_)
+        return;
+    refreshPending_ = false;
+    refresh(model());
 }
 
 void EventTimer::refresh(EventTimerViewMdl &vm)

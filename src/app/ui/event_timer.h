@@ -23,6 +23,8 @@ class EventTimer : public BaseView<EventTimerViewMdl>
 {
 public:
     explicit EventTimer(QWidget *parent = nullptr);
+    // Applies a pending refresh now instead of on the event loop's next turn.
+    void flushRefresh();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
