@@ -41,8 +41,7 @@ struct Figures
 // Runs `ticks` ticks as the clock delivers them: decrement and the tick handler, the screen's
 // refresh, then the turn of the event loop in which the screen is painted. Timed and counted in
 // separate passes: counting walks the stack at every allocation.
-Figures measure(EventTimerViewMdl &vm, EventTimer *screen, int ticks, bool tick,
-                bool sites = false)
+Figures measure(EventTimerViewMdl &vm, EventTimer *screen, int ticks, bool tick, bool sites = false)
 {
     VeTicker ticker(&vm.clock, std::chrono::milliseconds(1000));
     Figures f;

@@ -97,7 +97,7 @@ Origin originAt(void *address)
 }
 
 // Qt calls under which allocating is Qt's own business: running the event loop, scheduling a
-// repaint or a timer, posting an event, painting.
+// repaint or a timer, posting an event or a queued call, painting.
 bool isQtSchedulingOrPainting(const char *symbol)
 {
     if (!symbol)
@@ -105,8 +105,9 @@ bool isQtSchedulingOrPainting(const char *symbol)
     for (const char *prefix :
          {"_ZN16QCoreApplication13processEvents", "_ZN10QEventLoop",
           "_ZN16QCoreApplication16sendPostedEvents", "_ZN16QCoreApplication9postEvent",
-          "_ZN7QWidget6update", "_ZN7QWidget7repaint", "_ZN8QPainter",
-          "_ZN6QTimer5start", "_ZN7QObject10startTimer", "_ZN5QTest5qWait"})
+          "_ZNK11QMetaMethod6invoke", "_ZN11QMetaObject16invokeMethodImpl", "_ZN7QWidget6update",
+          "_ZN7QWidget7repaint", "_ZN8QPainter", "_ZN6QTimer5start", "_ZN7QObject10startTimer",
+          "_ZN5QTest5qWait"})
         if (std::strncmp(symbol, prefix, std::strlen(prefix)) == 0)
             return true;
     // Qt calls on in tail position, so the frame seen may be the one called: the event
@@ -165,9 +166,17 @@ std::string nameOf(void *address, const Dl_info &info)
     } else {
         ++ownCount;
         if (recording) {
-            Dl_info callerInfo{};
-            dladdr(static_cast<char *>(frames[caller]) - 1, &callerInfo);
-            std::string site = nameOf(static_cast<char *>(frames[caller]) - 1, callerInfo);
+            Dl_info info{};
+            std::string site;
+            // The innermost application frame may be an inline Qt or std function: name the
+            // next two outward as well.
+            for (int i = caller, named = 0; i < n && named < 3; ++i) {
+                void *at = static_cast<char *>(frames[i]) - 1;
+                if (originAt(at) != Origin::application)
+                    continue;
+                dladdr(at, &info);
+                site += (named++ ? " < " : "") + nameOf(at, info);
+            }
             if (callee >= 0) {
                 dladdr(static_cast<char *>(frames[callee]) - 1, &calleeInfo);
                 site += " <- " + nameOf(static_cast<char *>(frames[callee]) - 1, calleeInfo);

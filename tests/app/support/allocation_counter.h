@@ -10,8 +10,8 @@ namespace cuewise::test {
 // asked for them:
 // - `qt`: Qt scheduling and painting on its own: allocations under a call the application makes
 //   into Qt's event loop (processEvents), into the paint scheduling (QWidget::update/repaint,
-//   timers, posted events) or into QPainter. Nothing the application can leave out: without
-//   them nothing is drawn.
+//   timers, posted events and queued calls) or into QPainter. Nothing the application can leave
+//   out: without them nothing is drawn.
 // - `own`: everything else: the application's code itself and every other Qt call it makes
 //   (a QString built, a QLabel::setText, a palette or layout change).
 // Attribution walks the call stack to the innermost frame in the application (the executable or
