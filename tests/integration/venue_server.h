@@ -1,13 +1,14 @@
 #pragma once
 
 // The real venue server (node server/index.js) for integration tests: started on a free loopback
-// port, stopped, restarted on the same port, frozen and thawed (SIGSTOP / SIGCONT).
+// port, stopped or killed, restarted on the same port, frozen and thawed (SIGSTOP / SIGCONT).
 //
 //     VenueServer server;
 //     ASSERT_TRUE(server.start()) << server.failure();
 //     Socket socket(server.url());            // http://127.0.0.1:PORT/com.larkspire.timer
 //     server.freeze(); ... server.thaw();
 //     server.restart();                       // same port, fresh state
+//     server.kill(); server.start();          // SIGKILL, then the same port again
 //
 // Needs server/node_modules (scripts/install-deps) and node on PATH. Header-only so that any test
 // target can use it, whichever libraries it links.
@@ -111,6 +112,21 @@ public:
     }
 
     bool restart() { return start(); }
+
+    // Kills the process outright (SIGKILL), as a crash or a power cut would: no close handshake,
+    // the kernel resets the connections. The port is kept for the next start().
+    void kill()
+    {
+        if (!m_process)
+            return;
+        thaw();
+        if (m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+        lines();
+        m_process.reset();
+    }
 
     // Freezes the process: connections stay open but nothing answers, not even pings.
     void freeze()
