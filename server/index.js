@@ -52,8 +52,30 @@ function urlHost(host) {
   return host.includes(':') ? `[${host}]` : host;
 }
 
-async function memberList(nsp, room) {
-  const sockets = await nsp.in(room).fetchSockets();
+// How long a server waits for the others' answer to a question about the whole cluster (a member
+// list, a count). A frozen peer costs each question this long; a relay never waits on one.
+const CLUSTER_ANSWER_MS = 2000;
+
+// The adapter bounds a silent peer by itself; a silent Redis would leave the question queued
+// until Redis is back, so it gets its own bound.
+function clusterAnswer(promise) {
+  let timer;
+  const limit = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error('no answer from the cluster')), CLUSTER_ANSWER_MS + 500);
+  });
+  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
+}
+
+// The room's members across the cluster; this server's own when the cluster does not answer, so a
+// join is never held up by a stuck peer.
+async function memberList(nsp, room, log) {
+  let sockets;
+  try {
+    sockets = await clusterAnswer(nsp.in(room).fetchSockets());
+  } catch (e) {
+    log(`error ${nsp.name} members of a room: ${e && e.message}; listing this server's only`);
+    sockets = await nsp.in(room).local.fetchSockets();
+  }
   const members = sockets.map((s) => {
     const joins = (s.data && s.data.joins) || [];
     const entry = joins.find((j) => j.room === room);
@@ -66,7 +88,7 @@ async function memberList(nsp, room) {
 // answer.
 async function countReached(nsp, rooms) {
   try {
-    return (await nsp.in(rooms).fetchSockets()).length;
+    return (await clusterAnswer(nsp.in(rooms).fetchSockets())).length;
   } catch {
     const ids = new Set();
     for (const room of rooms) for (const id of nsp.adapter.rooms.get(room) || []) ids.add(id);
@@ -103,7 +125,7 @@ function serveNamespace(io, name, log) {
       log(`join ${nsp.name} ${socket.id} ${JSON.stringify(rooms)}`);
       const after = async () => {
         for (const room of rooms) {
-          nsp.to(room).emit(ev.joinSuccess, { data: [await memberList(nsp, room)] });
+          nsp.to(room).emit(ev.joinSuccess, { data: [await memberList(nsp, room, log)] });
         }
       };
       return [apiResponse(begin, { data: rooms.map((room) => ({ room })), total: rooms.length }), after];
@@ -112,7 +134,7 @@ function serveNamespace(io, name, log) {
     async [ev.member](socket, msg, begin) {
       const error = checkMember(msg);
       if (error) return apiResponse(begin, { error });
-      const list = await memberList(nsp, msg.rooms[0]);
+      const list = await memberList(nsp, msg.rooms[0], log);
       return apiResponse(begin, { data: [list], total: list.members.length });
     },
 
@@ -203,7 +225,7 @@ async function createRedisAdapter(url, log) {
   }
   started = true;
   return {
-    adapter: createAdapter(pub, sub),
+    adapter: createAdapter(pub, sub, { requestsTimeout: CLUSTER_ANSWER_MS }),
     close: async () => {
       await Promise.allSettled([pub.quit(), sub.quit()]);
     },

@@ -36,6 +36,7 @@ public:
         int pingIntervalMs = 0; // 0 = the server's default
         int pingTimeoutMs = 0;
         QString namespaces; // empty = the server's default
+        QString redisUrl;   // several servers sharing rooms through this Redis; empty = none
     };
 
     VenueServer() = default;
@@ -68,6 +69,10 @@ public:
             env.insert("PING_TIMEOUT", QString::number(m_settings.pingTimeoutMs));
         if (!m_settings.namespaces.isEmpty())
             env.insert("NAMESPACES", m_settings.namespaces);
+        if (!m_settings.redisUrl.isEmpty())
+            env.insert("REDIS_URL", m_settings.redisUrl);
+        else
+            env.remove("REDIS_URL");
         m_process = std::make_unique<QProcess>();
         m_process->setProcessEnvironment(env);
         m_process->setProgram(node);
