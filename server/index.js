@@ -14,6 +14,7 @@ const {
   checkNotification,
 } = require('./lib/validate');
 const { createEventRoutes } = require('./lib/events');
+const { createStats } = require('./lib/stats');
 
 const DEFAULTS = Object.freeze({
   port: 4000,
@@ -84,6 +85,12 @@ async function memberList(nsp, room, log) {
   return { room, members };
 }
 
+// Consoles of a room also sit in a companion room, the only members receipts go to. Its name
+// starts with a NUL character, which no room a device names may (lib/validate.js).
+const CONSOLES_OF = '\u0000consoles:';
+const consolesOf = (room) => `${CONSOLES_OF}${room}`;
+const isConsolesRoom = (room) => room.startsWith(CONSOLES_OF);
+
 // Sockets in the rooms across the cluster; this server's own count when the cluster does not
 // answer.
 async function countReached(nsp, rooms) {
@@ -105,6 +112,10 @@ function serveNamespace(io, name, log) {
     notification: `${name}:notification`,
   };
   const ownEvents = new Set(Object.values(ev));
+  // The receipt a display sends back along a console's reply route ("update:receive", which the
+  // devices send with the namespace in front). Only consoles can use it: relayed to the whole
+  // room, every state would cost a delivery per member for each member's receipt.
+  const receipts = new Set(['update:receive', `${name}:update:receive`]);
 
   const handlers = {
     async [ev.join](socket, msg, begin) {
@@ -114,14 +125,17 @@ function serveNamespace(io, name, log) {
       // Join data is kept per room, as a list so it serialises across servers.
       const joins = (socket.data.joins || []).filter((j) => !rooms.includes(j.room));
       // A socket is in its own room too; the others are what a device joined.
-      const joined = new Set([...socket.rooms].filter((r) => r !== socket.id));
+      const joined = new Set([...socket.rooms].filter((r) => r !== socket.id && !isConsolesRoom(r)));
       for (const room of rooms) joined.add(room);
       if (joined.size > MAX_ROOMS_PER_SOCKET) {
         return apiResponse(begin, { error: `a socket may be in at most ${MAX_ROOMS_PER_SOCKET} rooms` });
       }
       for (const room of rooms) joins.push({ room, data: msg.data });
       socket.data.joins = joins;
-      await socket.join(rooms);
+      // A rejoin may change the role, so a display also leaves the consoles' room.
+      const asConsole = msg.data.isConsole === true;
+      await socket.join(asConsole ? [...rooms, ...rooms.map(consolesOf)] : rooms);
+      if (!asConsole) for (const room of rooms) await socket.leave(consolesOf(room));
       log(`join ${nsp.name} ${socket.id} ${JSON.stringify(rooms)}`);
       const after = async () => {
         for (const room of rooms) {
@@ -144,8 +158,9 @@ function serveNamespace(io, name, log) {
       // A namespace-wide broadcast reaches the sender too, and each socket once. It goes out
       // first: counting the receivers may ask every server of a cluster, and a slow one must
       // neither delay the relay nor hold back this socket's next request.
-      nsp.to(msg.destinations).emit(msg.socketEvent, msg);
-      return { later: countReached(nsp, msg.destinations).then((total) => apiResponse(begin, { total })) };
+      const rooms = receipts.has(msg.socketEvent) ? msg.destinations.map(consolesOf) : msg.destinations;
+      nsp.to(rooms).emit(msg.socketEvent, msg);
+      return { later: countReached(nsp, rooms).then((total) => apiResponse(begin, { total })) };
     },
   };
 
@@ -255,6 +270,8 @@ async function createServer(options = {}) {
   if (options.pingInterval !== undefined) ioOptions.pingInterval = options.pingInterval;
   if (options.pingTimeout !== undefined) ioOptions.pingTimeout = options.pingTimeout;
   const io = new Server(httpServer, ioOptions);
+  const stats = options.stats ? createStats() : null;
+  if (stats) io.engine.on('connection', (conn) => stats.watch(conn));
 
   // Only the configured namespaces exist; the always-present main one is refused too.
   io.of('/').use((socket, next) => next(new Error('Invalid namespace')));
@@ -284,6 +301,8 @@ async function createServer(options = {}) {
     url,
     namespaces,
     io,
+    // Packet counts since start when created with `stats`, else null.
+    stats: () => (stats ? stats.snapshot() : null),
     close() {
       closing ??= (async () => {
         await new Promise((resolve) => {
@@ -318,6 +337,7 @@ function optionsFromEnv(env) {
     namespaces: env.NAMESPACES ? parseNamespaces(env.NAMESPACES) : DEFAULTS.namespaces,
     redisUrl: env.REDIS_URL || undefined,
     eventsDir: env.EVENTS_DIR || undefined,
+    stats: Boolean(env.CUEWISE_STATS) && env.CUEWISE_STATS !== '0',
   };
 }
 
@@ -339,6 +359,8 @@ async function main() {
   };
   process.once('SIGINT', stop);
   process.once('SIGTERM', stop);
+  // Load measurements ask for the packet counts with SIGUSR2 (left at its default otherwise).
+  if (server.stats()) process.on('SIGUSR2', () => console.log(`stats ${JSON.stringify(server.stats())}`));
 }
 
 if (require.main === module) main();

@@ -79,6 +79,8 @@ function roomList(value, key) {
   if (!Array.isArray(value) || value.length === 0 || !value.every((r) => isText(r) && r !== '')) {
     return `"${key}" must be a non-empty list of non-empty texts`;
   }
+  // The server names its own rooms (a room's consoles) with a leading NUL.
+  if (value.some((r) => r.startsWith('\u0000'))) return `"${key}" may not name a room starting with NUL`;
   return null;
 }
 

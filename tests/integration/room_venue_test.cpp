@@ -27,8 +27,9 @@ struct Observer
     std::unique_ptr<SocketHelper> socket;
     std::map<std::string, std::vector<Json>> seen;
 
+    // Receipts reach the room's consoles only: an observer of receipts joins as one.
     Observer(const std::string &url, const std::string &room,
-             const std::vector<std::string> &events)
+             const std::vector<std::string> &events, bool asConsole = false)
     {
         socket = std::make_unique<SocketHelper>([] { return std::string("observer"); });
         waitForTask(socket->initSocket(ns, {}, url));
@@ -36,7 +37,7 @@ struct Observer
             socket->on(event, [this, event](const Json &data) { seen[event].push_back(data); });
         bool joined = false;
         socket->roomJoin([&](const SocketApiResponse &) { joined = true; },
-                         {{"isConsole", false}, {"deviceUUID", "observer"}, {"system", "test"}},
+                         {{"isConsole", asConsole}, {"deviceUUID", "observer"}, {"system", "test"}},
                          {room});
         EXPECT_TRUE(waitUntil([&] { return joined; }));
     }
@@ -120,7 +121,7 @@ TEST_F(RoomVenueTest, DisplayJoinsAsksAndFollowsTheConsole)
     console.vm().handleButtonClick(600, console.connected());
     console.vm().handleButtonClick(60, console.connected());
     ASSERT_EQ(console.vm().clock.currentTime, 660);
-    Observer observer(url(), room, {"update:receive", "update:request"});
+    Observer observer(url(), room, {"update:receive", "update:request"}, true);
 
     // Join, request, answer with the reply route, applied, receipt.
     TestDevice &display = joined("Display");

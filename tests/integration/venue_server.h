@@ -151,6 +151,8 @@ public:
     }
 
     bool running() const { return m_process && m_process->state() == QProcess::Running; }
+    // The server's process id (0 when not running), for reading its CPU time from /proc.
+    qint64 pid() const { return running() ? m_process->processId() : 0; }
     int port() const { return m_port; }
     QString failure() const { return m_failure; }
 

@@ -33,6 +33,7 @@ EventTimer::EventTimer(QWidget *parent)
           parent)
 {
     setObjectName("eventTimer");
+    flushMethod_ = staticMetaObject.method(staticMetaObject.indexOfMethod("flushRefresh()"));
     auto &vm = model();
 
     column_ = new QVBoxLayout(this);
@@ -79,13 +80,15 @@ void EventTimer::scheduleRefresh()
     if (refreshPending_)
         return;
     refreshPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            refreshPending_ = false;
-            refresh(model());
-        },
-        Qt::QueuedConnection);
+    flushMethod_.invoke(this, Qt::QueuedConnection);
+}
+
+void EventTimer::flushRefresh()
+{
+    if (!refreshPending_)
+        return;
+    refreshPending_ = false;
+    refresh(model());
 }
 
 void EventTimer::refresh(EventTimerViewMdl &vm)
