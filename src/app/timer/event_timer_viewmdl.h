@@ -170,6 +170,10 @@ public:
     // The room this device last joined on its connection, "" for none.
     std::string joinedRoom;
     bool joinedAsConsole = true;
+    // The room and connection (socket id) of the last acknowledged join: a join of the same room
+    // on a later connection is a rejoin after a lost connection.
+    std::string lastJoinRoom;
+    std::string lastJoinConnection;
     // The one network-state subscription of this view-model; unsubscribed when it goes.
     std::shared_ptr<void> networkSubscription;
 
