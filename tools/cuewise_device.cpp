@@ -2,12 +2,16 @@
 //   cuewise-device --room R --role Console|Display [--url U] [--documents DIR]
 // Joins room R through the venue server and prints one JSON line per state change it applies:
 //   {"t_us":…,"currentTime":…,"reminderTime":…,"running":…,"blinking":…,"color":"green",
-//    "consoles":…,"displays":…,"room":"R","connected":true,"view":"console","stateOwner":true}
+//    "consoles":…,"displays":…,"room":"R","connected":true,"view":"console","stateOwner":true,
+//    "message":"room: R, console: 1, dispaly: 0","status":"NORMAL","presets":[[300,60]]}
 // "t_us" is the monotonic clock (CLOCK_MONOTONIC) in microseconds, comparable between processes
-// of one machine; "room" is "" until the join is acknowledged. Operator commands, one per line on
-// standard input: start, pause, reset, blink, unblink, digit N +1|-1 (N = 0 tens of minutes,
-// 1 minutes, 2 tens of seconds, 3 seconds), sync, quit; a display takes only quit. The end of the
-// input leaves the device running (a display needs none); quit, SIGINT or SIGTERM end it.
+// of one machine; "room" is "" until the join is acknowledged; "message" and "status" are what the
+// status bar shows (null before anything was pushed to it); "presets" the stored presets'
+// durations. Operator commands, one per line on standard input: start, pause, reset, blink,
+// unblink, digit N +1|-1 (N = 0 tens of minutes, 1 minutes, 2 tens of seconds, 3 seconds), sync,
+// preset add TOTAL REMINDER (seconds), preset apply N (0 = the first), quit; a display takes only
+// quit. The end of the input leaves the device running (a display needs none); quit, SIGINT or
+// SIGTERM end it.
 #include "app/config/app_config_service.h"
 #include "app/room/room_device.h"
 #include "app/room/socket_helper.h"
@@ -18,6 +22,7 @@
 #include "base/paths.h"
 #include "base/platform.h"
 #include "base/wait_for.h"
+#include "widgets/ve_status_bar_viewmdl.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -63,6 +68,19 @@ const char *colorName(HeaderColor c)
     return "green";
 }
 
+const char *statusName(VeStatus s)
+{
+    switch (s) {
+    case VeStatus::NORMAL:
+        return "NORMAL";
+    case VeStatus::ABNOMAL:
+        return "ABNOMAL";
+    case VeStatus::PENDING:
+        return "PENDING";
+    }
+    return "ABNOMAL";
+}
+
 const char *viewName(TimerView v)
 {
     switch (v) {
@@ -105,6 +123,13 @@ public:
         state["connected"] = vm_.connected();
         state["view"] = viewName(vm_.timerView);
         state["stateOwner"] = vm_.isStateOwner;
+        const auto &bar = vm_.statusBarHelper;
+        state["message"] = bar && bar->message ? Json(*bar->message) : Json(nullptr);
+        state["status"] = bar && bar->status ? Json(statusName(*bar->status)) : Json(nullptr);
+        Json presets = Json::array();
+        for (const auto &preset : vm_.presets)
+            presets.push_back(preset.durations);
+        state["presets"] = std::move(presets);
         if (state == last_)
             return;
         last_ = state;
@@ -125,6 +150,44 @@ void reportError(const std::string &text)
 {
     std::fputs((Json{{"error", text}}.dump() + "\n").c_str(), stderr);
     std::fflush(stderr);
+}
+
+// "preset add TOTAL REMINDER" enters a preset as the preset panel's "+" would (the configured
+// limit applies); "preset apply N" picks the N-th stored preset.
+void runPresetCommand(EventTimerViewMdl &vm, std::istringstream &in, bool connected)
+{
+    std::string what;
+    in >> what;
+    if (what == "add") {
+        int total = -1, reminder = -1;
+        in >> total >> reminder;
+        if (!in || total < 0 || reminder < 0 || total > 99 * 60 + 59 || reminder > total)
+            return reportError("usage: preset add TOTAL REMINDER (seconds, reminder <= total)");
+        vm.noticeDialog = [](std::string text, std::string) -> QCoro::Task<void> {
+            reportError(text);
+            co_return;
+        };
+        waitForTask(vm.addPresetButton());
+        if (!vm.isUpdate)
+            return; // refused: the notice went to standard error
+        auto setDigits = [&vm](int seconds) {
+            vm.pickerDigits = {seconds / 600, seconds / 60 % 10, seconds % 60 / 10, seconds % 10};
+        };
+        setDigits(total);
+        vm.nextButton(vm.pickerValue());
+        setDigits(reminder);
+        waitForTask(vm.saveButton(connected));
+    } else if (what == "apply") {
+        int n = -1;
+        in >> n;
+        if (!in || n < 0 || n >= int(vm.presets.size()))
+            return reportError("usage: preset apply N, N from 0 to the number of presets - 1");
+        const auto preset = vm.presets[std::size_t(n)];
+        vm.setPresetDuration(preset);
+        vm.setSelected(n);
+    } else {
+        reportError("usage: preset add TOTAL REMINDER | preset apply N");
+    }
 }
 
 void runCommand(EventTimerViewMdl &vm, const std::string &line)
@@ -160,6 +223,8 @@ void runCommand(EventTimerViewMdl &vm, const std::string &line)
         vm.handleButtonClick(sign == "+1" ? weights[n] : -weights[n], connected);
     } else if (command == "sync") {
         vm.sync();
+    } else if (command == "preset") {
+        runPresetCommand(vm, in, connected);
     } else if (command == "quit") {
         QCoreApplication::quit();
     } else {

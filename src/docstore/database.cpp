@@ -1,5 +1,6 @@
 #include "docstore/database.h"
 
+#include "base/clock.h"
 #include "docstore/key_generator.h"
 #include "docstore/value_codec.h"
 
@@ -129,7 +130,7 @@ bool isBlank(std::string_view line)
 
 std::string utcStamp()
 {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    const std::time_t now = std::chrono::system_clock::to_time_t(clock::wallNow());
     std::tm utc{};
 #ifdef _WIN32
     gmtime_s(&utc, &now);

@@ -1,6 +1,6 @@
 #include "docstore/key_generator.h"
 
-#include <chrono>
+#include "base/clock.h"
 
 namespace cuewise::docstore {
 
@@ -20,8 +20,7 @@ KeyGenerator &KeyGenerator::instance()
 
 std::string KeyGenerator::next()
 {
-    using namespace std::chrono;
-    return next(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+    return next(clock::wallMs());
 }
 
 std::string KeyGenerator::next(std::int64_t epochMs)

@@ -1,5 +1,7 @@
 #include "repo/repo_data.h"
 
+#include "base/json_read.h"
+
 #include <string>
 
 namespace cuewise {
@@ -7,15 +9,13 @@ namespace cuewise {
 nlohmann::ordered_json RepoData::toJson() const
 {
     nlohmann::ordered_json map = nlohmann::ordered_json::object();
-    map["dirty"] = dirty ? nlohmann::ordered_json(*dirty) : nlohmann::ordered_json();
+    map["dirty"] = jsonOrNull(dirty);
     return map;
 }
 
 void RepoData::fromJson(const nlohmann::ordered_json &map)
 {
-    dirty.reset();
-    if (map.contains("dirty") && !map["dirty"].is_null())
-        dirty = map["dirty"].get<bool>();
+    dirty = JsonReader<nlohmann::ordered_json::type_error>::optBool(map, "dirty");
 }
 
 std::size_t RepoData::hashCode() const

@@ -1,5 +1,6 @@
 #include "socketio/socket_client.h"
 
+#include "base/clock.h"
 #include "base/log.h"
 #include "socketio/backoff.h"
 #include "socketio/packet.h"
@@ -316,13 +317,13 @@ private:
 
     bool pingDeadlinePassed() const
     {
-        return pingTimer.isActive() && std::chrono::steady_clock::now() >= pingDeadline;
+        return pingTimer.isActive() && clock::monotonicNow() >= pingDeadline;
     }
 
     void armPingTimer()
     {
         const auto wait = std::chrono::milliseconds(std::int64_t(pingInterval) + pingTimeout);
-        pingDeadline = std::chrono::steady_clock::now() + wait;
+        pingDeadline = clock::monotonicNow() + wait;
         pingTimer.start(wait);
     }
 
@@ -482,7 +483,7 @@ private:
     QTimer connectTimer;
     QTimer pingTimer;
     QTimer reconnectTimer;
-    std::chrono::steady_clock::time_point pingDeadline;
+    clock::MonotonicTime pingDeadline;
     int pingInterval = 0;
     int pingTimeout = 0;
     std::uint64_t nextAckId = 0;

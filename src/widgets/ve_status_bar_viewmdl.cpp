@@ -21,27 +21,27 @@ void VeStatusBarViewmdl::init(std::optional<std::string> msg, VeStatus st)
     notifyListeners();
 }
 
-void VeStatusBarViewmdl::changeStatus(const std::optional<std::string> &msg)
+void VeStatusBarViewmdl::changeStatus(const std::optional<std::string> &msg, VeStatus st)
 {
     if (msg)
         message = msg;
-    status = VeStatus::NORMAL;
+    status = st;
     notifyListeners();
 }
 
-void VeStatusBarHelper::changeStatus(const std::optional<std::string> &msg)
+void VeStatusBarHelper::changeStatus(const std::optional<std::string> &msg, VeStatus st)
 {
     message = msg;
-    status = VeStatus::NORMAL;
+    status = st;
     if (auto model = viewmdl.lock(); model && !model->isDisposed())
-        model->changeStatus(msg);
+        model->changeStatus(msg, st);
 }
 
 void VeStatusBarHelper::setModel(const std::shared_ptr<VeStatusBarViewmdl> &model)
 {
     viewmdl = model;
     if (status && model)
-        model->changeStatus(message);
+        model->changeStatus(message, *status);
 }
 
 } // namespace cuewise

@@ -27,8 +27,9 @@ public:
     // Takes the band's first message and state and attaches to the helper, which may replace
     // them at once with a message pushed earlier.
     void init(std::optional<std::string> message, VeStatus status);
-    // A present message replaces the shown one; the state becomes NORMAL either way.
-    void changeStatus(const std::optional<std::string> &message);
+    // A present message replaces the shown one; the state becomes `status` either way.
+    void changeStatus(const std::optional<std::string> &message,
+                      VeStatus status = VeStatus::NORMAL);
 };
 
 // Process-wide: the room protocol pushes messages here; the most recent band shows them.
@@ -39,7 +40,10 @@ public:
     std::optional<std::string> message;
     std::weak_ptr<VeStatusBarViewmdl> viewmdl;
 
-    void changeStatus(const std::optional<std::string> &message);
+    // Pushes are NORMAL, but for a lost connection, which is shown as ABNOMAL: a band must not
+    // stay green while nothing reaches the device.
+    void changeStatus(const std::optional<std::string> &message,
+                      VeStatus status = VeStatus::NORMAL);
     void setModel(const std::shared_ptr<VeStatusBarViewmdl> &model);
 };
 

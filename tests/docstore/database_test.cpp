@@ -1,3 +1,4 @@
+#include "base/clock.h"
 #include "docstore/database.h"
 #include "docstore/key_generator.h"
 #include "docstore/value_codec.h"
@@ -365,6 +366,10 @@ TEST(KeyGeneratorTest, TimePrefixAndCountingWithinOneMillisecond)
         previous = key;
     }
     EXPECT_LT(counting.next(999), previous); // an earlier millisecond sorts first
+
+    // Without a time given, keys take it from the program's clock.
+    const clock::ScopedOverride fixed(clock::ScopedOverride::fixedWall(64 * 64 + 1));
+    EXPECT_EQ(KeyGenerator(7).next().substr(0, 8), "-----0-0");
 }
 
 TEST(Find, EqualityAndConjunctionFilters)

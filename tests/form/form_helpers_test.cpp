@@ -1,6 +1,6 @@
+#include "base/clock.h"
 #include "form/helpers/date_time_helper.h"
 #include "form/helpers/string_helper.h"
-#include "form/model/form_clock.h"
 #include "form/model/ve_form_decorator.h"
 #include "form/model/ve_form_time_range_result.h"
 #include "form/time_range/time_of_day.h"
@@ -24,7 +24,8 @@ TEST(TimeOfDayExtension, AddSubtractAndCompareByMinuteCount)
 
 TEST(VeFormTimeRangeResult, ChosenTimesBecomeTodaysDateTimes)
 {
-    setFormClock([] { return QDateTime(QDate(2024, 3, 5), QTime(18, 45, 12)); });
+    const clock::ScopedOverride fixed(clock::ScopedOverride::fixedWall(
+        QDateTime(QDate(2024, 3, 5), QTime(18, 45, 12)).toMSecsSinceEpoch()));
     VeFormTimeRangeResult result;
     EXPECT_TRUE(result.listResult().empty());
     EXPECT_EQ(result.getDateTimeResult(), std::nullopt);
@@ -41,7 +42,6 @@ TEST(VeFormTimeRangeResult, ChosenTimesBecomeTodaysDateTimes)
     result.start.reset();
     ASSERT_EQ(result.listResult().size(), 1u);
     EXPECT_EQ(result.listResult()[0], (TimeOfDay{24, 30}));
-    setFormClock({});
 }
 
 TEST(DateTimeHelper, ZeroPaddedDateAndTimeTexts)

@@ -1,7 +1,7 @@
 #include "form_test_support.h"
 
+#include "base/clock.h"
 #include "base/log.h"
-#include "form/model/form_clock.h"
 #include "form/model/ve_form.h"
 
 #include <QObject>
@@ -37,11 +37,8 @@ void showTree(const VeFormNodePtr &node)
 class FixedClock : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        setFormClock([] { return QDateTime(QDate(2024, 3, 5), QTime(14, 20)); });
-    }
-    void TearDown() override { setFormClock({}); }
+    clock::ScopedOverride fixed{clock::ScopedOverride::fixedWall(
+        QDateTime(QDate(2024, 3, 5), QTime(14, 20)).toMSecsSinceEpoch())};
 };
 
 } // namespace

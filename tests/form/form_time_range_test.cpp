@@ -1,11 +1,12 @@
 // The time-range rows alone and inside a form item.
-#include "form/model/form_clock.h"
+#include "base/clock.h"
 #include "form/views/time_range.h"
 #include "form/views/ve_form_time_range_picker_state.h"
 #include "form_views_support.h"
 
 #include <QScrollBar>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace cuewise;
 using namespace cuewise::test;
@@ -88,13 +89,15 @@ TEST(TimeRangeRows, TheRowScrollsToTheChosenTime)
 
 TEST(TimeRangeItem, DecoratorBoundsAndAStartThatClearsTheEnd)
 {
-    setFormClock([] { return QDateTime(QDate(2026, 3, 5), QTime(7, 0)); });
+    std::optional<clock::ScopedOverride> fixed(
+        std::in_place, clock::ScopedOverride::fixedWall(
+                           QDateTime(QDate(2026, 3, 5), QTime(7, 0)).toMSecsSinceEpoch()));
     ShownForm f(R"({"nodeType":"Section","name":"f","children":[
         {"nodeType":"InputSingle","inputType":"time","name":"onlyStep",
          "decorators":[{"decoratorType":"TimePickerType","value":{"step":30}}]},
         {"nodeType":"InputSingle","inputType":"time","name":"slot",
          "rules":[{"ruleType":"MinMax","value":[2],"message":{"err":"Pick both"}}]}]})");
-    setFormClock({});
+    fixed.reset();
     auto *onlyStep = static_cast<VeFormTimeRangePickerState *>(f.node("onlyStep"));
     EXPECT_EQ(onlyStep->item()->block, 60);
     EXPECT_EQ(onlyStep->item()->startTime.time(), QTime(0, 0, 0));

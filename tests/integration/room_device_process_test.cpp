@@ -1,70 +1,21 @@
 // Separate processes: the venue server, one cuewise-device console and two cuewise-device
 // displays. What one process's operator does shows on the others.
+#include "device_process.h"
 #include "venue_server.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <memory>
 
+using cuewise::testing::DeviceProcess;
 using cuewise::testing::VenueServer;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-// One cuewise-device process and the state lines it printed.
-class DeviceProcess
-{
-public:
-    DeviceProcess(const QString &url, const QString &room, const QString &role)
-    {
-        process.setProgram(qEnvironmentVariable("CUEWISE_BINARY_DIR") + "/bin/cuewise-device");
-        process.setArguments(
-            {"--room", room, "--role", role, "--url", url, "--documents", dir.path()});
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.setStandardErrorFile(QProcess::nullDevice());
-        process.start();
-    }
-    ~DeviceProcess()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.write("quit\n");
-            if (!process.waitForFinished(3000)) {
-                process.kill();
-                process.waitForFinished(3000);
-            }
-        }
-    }
-
-    void send(const char *command) { process.write(command); }
-
-    // The latest state line, reading whatever has arrived.
-    const Json &state()
-    {
-        while (process.canReadLine()) {
-            const QByteArray line = process.readLine();
-            Json parsed = Json::parse(line.constData(), nullptr, false);
-            if (parsed.is_object())
-                last = std::move(parsed);
-        }
-        return last;
-    }
-    bool waitFor(const std::function<bool(const Json &)> &condition, int ms = 10000)
-    {
-        return QTest::qWaitFor([&] { return !state().is_null() && condition(state()); }, ms);
-    }
-
-    QTemporaryDir dir;
-    QProcess process;
-    Json last;
-};
 
 TEST(RoomDeviceProcesses, TheConsolesStartAndBlinkReachBothDisplays)
 {

@@ -256,7 +256,7 @@ TEST_F(RoomVenueTest, ASpeakerViewReturnsToTheDisplayLayoutAfterARejoin)
     EXPECT_EQ(display.vm().message(), "This timer is being remote controlled by " + room + ".");
 }
 
-TEST_F(RoomVenueTest, ActionsWhileDisconnectedSendNothingButSyncArrivesAfterReconnecting)
+TEST_F(RoomVenueTest, ActionsWhileDisconnectedSendNothingTheRejoinSendsTheStateAndSyncIsQueued)
 {
     TestDevice &console = joined("Console");
     TestDevice &display = joined("Display");
@@ -266,20 +266,27 @@ TEST_F(RoomVenueTest, ActionsWhileDisconnectedSendNothingButSyncArrivesAfterReco
     EXPECT_EQ(console.vm().status(), VeStatus::ABNOMAL);
     console.vm().handleButtonClick(60, console.connected());
     console.vm().start(console.connected());
-    console.socket().connect();
-    ASSERT_TRUE(waitUntil([&] { return console.joined(room); }));
-    ASSERT_TRUE(settle(console, room));
     QTest::qWait(200);
     EXPECT_EQ(observer.count("update"), 0u);
     EXPECT_FALSE(display.vm().clock.isRunning());
-
-    console.socket().socket->disconnect();
-    waitForTask(console.vm().sync());
-    EXPECT_EQ(observer.count("update"), 0u);
+    // Not the actions themselves but the state they left: the console's rejoin sends it once.
     console.socket().connect();
     ASSERT_TRUE(waitUntil([&] { return display.vm().clock.isRunning(); }));
+    ASSERT_TRUE(settle(console, room));
     EXPECT_EQ(observer.count("update"), 1u);
-    EXPECT_FALSE(observer.seen["update"][0]["payload"]["presets"].is_null());
+    EXPECT_TRUE(observer.seen["update"][0]["payload"]["presets"].is_null());
+
+    // A sync made while disconnected is queued and goes out with the reconnection, presets and
+    // all, beside the rejoin's state.
+    console.socket().socket->disconnect();
+    waitForTask(console.vm().sync());
+    EXPECT_EQ(observer.count("update"), 1u);
+    console.socket().connect();
+    ASSERT_TRUE(waitUntil([&] { return observer.count("update") == 3; }));
+    int withPresets = 0;
+    for (const Json &update : observer.seen["update"])
+        withPresets += update["payload"]["presets"].is_null() ? 0 : 1;
+    EXPECT_EQ(withPresets, 1);
 }
 
 TEST_F(RoomVenueTest, AfterAServerRestartEveryDeviceRejoinsAndTheDisplayFollowsAgain)
@@ -303,6 +310,42 @@ TEST_F(RoomVenueTest, AfterAServerRestartEveryDeviceRejoinsAndTheDisplayFollowsA
     // The display's rejoin asks again and the console, still the state owner, answers.
     ASSERT_TRUE(waitUntil([&] { return !display.vm().clock.isRunning(); }));
     EXPECT_EQ(display.vm().clock.currentTime, console.vm().clock.currentTime);
+}
+
+TEST_F(RoomVenueTest, AConsoleRejoiningAfterItsDisplayBringsItsStateAndTheBandsTellTheLoss)
+{
+    VenueServer server;
+    ASSERT_TRUE(server.start()) << server.failure().toStdString();
+    TestDevice &console = joined("Console", &server);
+    TestDevice &display = joined("Display", &server);
+    console.vm().handleButtonClick(600, console.connected());
+    console.vm().start(console.connected());
+    ASSERT_TRUE(waitUntil([&] { return display.vm().clock.isRunning(); }));
+    EXPECT_EQ(display.device.statusBar->status, VeStatus::NORMAL);
+
+    server.stop();
+    ASSERT_TRUE(waitUntil([&] { return !console.connected() && !display.connected(); }));
+    // The bands say so at once, in red; the display's in its own words.
+    EXPECT_EQ(display.device.statusBar->message,
+              "Disconnected from " + room + ", please check your network.");
+    EXPECT_EQ(display.device.statusBar->status, VeStatus::ABNOMAL);
+    EXPECT_EQ(console.device.statusBar->message, console.vm().message());
+    EXPECT_EQ(console.device.statusBar->status, VeStatus::ABNOMAL);
+
+    // The console comes back last: the display's state request on its rejoin finds no console,
+    // and the pause made meanwhile reaches it only from the console's own rejoin.
+    console.socket().socket->disconnect();
+    console.vm().stop(console.connected());
+    ASSERT_TRUE(server.start()) << server.failure().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return display.joined(room); }, 20000));
+    ASSERT_TRUE(settle(display, room));
+    EXPECT_TRUE(display.vm().clock.isRunning());
+    console.socket().connect();
+    ASSERT_TRUE(waitUntil([&] { return !display.vm().clock.isRunning(); }));
+    EXPECT_EQ(display.vm().clock.currentTime, console.vm().clock.currentTime);
+    EXPECT_EQ(display.device.statusBar->message,
+              "This timer is being remote controlled by " + room + ".");
+    EXPECT_EQ(display.device.statusBar->status, VeStatus::NORMAL);
 }
 
 TEST_F(RoomVenueTest, ReconnectsKeepOneNetworkSubscriptionAndOneToastPerLoss)

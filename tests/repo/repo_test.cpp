@@ -1,6 +1,6 @@
+#include "app/timer/preset_duration_query.h"
 #include "docstore/database.h"
 #include "repo/doc_store_client.h"
-#include "repo/preset_duration_query.h"
 #include "repo/repo_service.h"
 
 #include <gtest/gtest.h>

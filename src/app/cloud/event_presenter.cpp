@@ -6,16 +6,6 @@ namespace cuewise {
 
 namespace {
 
-Json textOrNull(const std::optional<std::string> &text)
-{
-    return text ? Json(*text) : Json();
-}
-
-Json boolOrNull(const std::optional<bool> &value)
-{
-    return value ? Json(*value) : Json();
-}
-
 Json dateOrNull(const std::optional<QDateTime> &date)
 {
     return date ? Json(date->toMSecsSinceEpoch()) : Json();
@@ -23,7 +13,7 @@ Json dateOrNull(const std::optional<QDateTime> &date)
 
 std::optional<QDateTime> optDate(const Json &json, const char *key)
 {
-    const auto ms = formjson::optWhole(json, key);
+    const auto ms = formjson::optInt64(json, key);
     if (!ms)
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(*ms);
@@ -34,9 +24,9 @@ std::optional<QDateTime> optDate(const Json &json, const char *key)
 Json EventPresenterEndpoint::toJson() const
 {
     Json json = Json::object();
-    json["sessionUrl"] = textOrNull(sessionUrl);
-    json["socketUrl"] = textOrNull(socketUrl);
-    json["topicUrl"] = textOrNull(topicUrl);
+    json["sessionUrl"] = jsonOrNull(sessionUrl);
+    json["socketUrl"] = jsonOrNull(socketUrl);
+    json["topicUrl"] = jsonOrNull(topicUrl);
     return json;
 }
 
@@ -51,20 +41,20 @@ void EventPresenterEndpoint::fromJson(const Json &json)
 Json EventPresenter::toJson() const
 {
     Json json = Json::object();
-    json["id"] = textOrNull(id);
-    json["active"] = boolOrNull(active);
+    json["id"] = jsonOrNull(id);
+    json["active"] = jsonOrNull(active);
     json["created"] = dateOrNull(created);
-    json["deleted"] = boolOrNull(deleted);
+    json["deleted"] = jsonOrNull(deleted);
     json["endpoint"] = endpoint ? endpoint->toJson() : Json();
-    json["eventShortCode"] = textOrNull(eventShortCode);
-    json["eventPresenterCode"] = textOrNull(eventPresenterCode);
-    json["mode"] = textOrNull(mode);
+    json["eventShortCode"] = jsonOrNull(eventShortCode);
+    json["eventPresenterCode"] = jsonOrNull(eventPresenterCode);
+    json["mode"] = jsonOrNull(mode);
     json["modified"] = dateOrNull(modified);
     Json list = Json::array();
     for (const KeyValueObject &remark : remarks)
         list.push_back(remark.toJson());
     json["remarks"] = std::move(list);
-    json["tenantCode"] = textOrNull(tenantCode);
+    json["tenantCode"] = jsonOrNull(tenantCode);
     return json;
 }
 

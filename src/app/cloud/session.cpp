@@ -4,25 +4,16 @@
 
 namespace cuewise {
 
-namespace {
-
-Json textOrNull(const std::optional<std::string> &text)
-{
-    return text ? Json(*text) : Json();
-}
-
-} // namespace
-
 Json Session::toJson() const
 {
     Json json = Json::object();
-    json["id"] = textOrNull(id);
-    json["code"] = textOrNull(code);
-    json["eventShortCode"] = textOrNull(eventShortCode);
-    json["remark"] = textOrNull(remark);
+    json["id"] = jsonOrNull(id);
+    json["code"] = jsonOrNull(code);
+    json["eventShortCode"] = jsonOrNull(eventShortCode);
+    json["remark"] = jsonOrNull(remark);
     json["remarks"] = remarks;
-    json["venueId"] = textOrNull(venue.venueId);
-    json["venue"] = textOrNull(venue.name);
+    json["venueId"] = jsonOrNull(venue.venueId);
+    json["venue"] = jsonOrNull(venue.name);
     const Json base = RepoData::toJson();
     for (const auto &[key, value] : base.items())
         json[key] = value;

@@ -3,6 +3,7 @@
 #include "app/config/device_info_helper.h"
 #include "app/config/file_helper.h"
 #include "base/json_depth.h"
+#include "base/json_read.h"
 #include "base/log.h"
 #include "base/service_registry.h"
 
@@ -111,18 +112,15 @@ QCoro::Task<void> AppConfigService::loadFromWeb(std::string url)
 
 std::optional<std::string> AppConfigService::text(const std::string &key) const
 {
-    const auto value = read(key);
-    if (!value)
-        return std::nullopt;
-    return value->get<std::string>();
+    return JsonReader<Json::type_error>::optString(config.map, key);
 }
 
 std::string AppConfigService::deviceUUID() const
 {
-    if (const auto value = read("_deviceUUID"))
-        return value->get<std::string>();
-    if (const auto value = read("defaultDeviceUUID"))
-        return value->get<std::string>();
+    if (const auto value = text("_deviceUUID"))
+        return *value;
+    if (const auto value = text("defaultDeviceUUID"))
+        return *value;
     throw std::runtime_error("The configuration holds no device identifier");
 }
 
@@ -155,13 +153,6 @@ void initAppConfig(AppConfigService &service, const std::string &documentsDirect
         service.write("_deviceUUID", DeviceInfoHelper::uuid());
 }
 
-namespace {
-std::string orNull(const std::optional<std::string> &text)
-{
-    return text ? *text : "null";
-}
-} // namespace
-
 QCoro::Task<void> setDefaultSocketUrl(AppConfigService &service)
 {
     const std::optional<std::string> start = service.socketUrl();
@@ -169,8 +160,8 @@ QCoro::Task<void> setDefaultSocketUrl(AppConfigService &service)
         service.setSocketUrl();
     if (!service.defaultSocketUrl() && start)
         service.setDefaultSocketUrl(*start);
-    log("socketUrl:" + orNull(service.socketUrl()) +
-        " defaultSocketUrl:" + orNull(service.defaultSocketUrl()));
+    log("socketUrl:" + textOrNull(service.socketUrl()) +
+        " defaultSocketUrl:" + textOrNull(service.defaultSocketUrl()));
     co_return;
 }
 
@@ -179,7 +170,7 @@ QCoro::Task<void> setDefaultDeviceUUID(AppConfigService &service)
     const std::string uuid = service.deviceUUID();
     if (!service.defaultDeviceUUID())
         service.setDefaultDeviceUUID(uuid);
-    log("deviceUUID:" + uuid + " defaultDeviceUUID:" + orNull(service.defaultDeviceUUID()));
+    log("deviceUUID:" + uuid + " defaultDeviceUUID:" + textOrNull(service.defaultDeviceUUID()));
     co_return;
 }
 

@@ -34,6 +34,8 @@ public:
     std::chrono::milliseconds webTimeout{30000};
 
     std::optional<Json> read(const std::string &key) const { return config.read(key); }
+    // A text value; nothing when absent or null, a type error when it is not text.
+    std::optional<std::string> text(const std::string &key) const;
     void write(const std::string &key, Json value);
 
     // The asset's object, then the saved records over it, then every key saved again.
@@ -62,9 +64,6 @@ public:
 
     // https, the build's default host and port, and the timer namespace path.
     static std::string builtInSocketUrl();
-
-private:
-    std::optional<std::string> text(const std::string &key) const;
 };
 
 // Start-up steps of the configuration, in the order start-up calls them.

@@ -5,7 +5,7 @@
 #include "app/room/socket_helper.h"
 #include "app/startup/locator.h"
 #include "app/timer/event_timer_viewmdl.h"
-#include "repo/preset_duration_query.h"
+#include "app/timer/preset_duration_query.h"
 #include "repo/repo_service.h"
 #include "widgets/ve_status_bar_viewmdl.h"
 

@@ -132,7 +132,7 @@ void GetMember::emitMemberEvent(const std::string &room)
 void GetMember::count(EventTimerViewMdl &vm, const Json &memberList)
 {
     msgjson::requireObject(memberList, "member list");
-    const auto members = msgjson::optList(memberList, "members");
+    const auto members = msgjson::optArray(memberList, "members");
     if (!members)
         return;
     int consoles = 0;

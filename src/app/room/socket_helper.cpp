@@ -1,5 +1,6 @@
 #include "app/room/socket_helper.h"
 
+#include "base/json_read.h"
 #include "base/log.h"
 #include "base/service_registry.h"
 #include "net/my_http_overrides.h"
@@ -12,11 +13,6 @@
 namespace cuewise {
 
 namespace {
-
-std::string orNull(const std::optional<std::string> &value)
-{
-    return value ? *value : "null";
-}
 
 std::string textOf(const nlohmann::ordered_json &data)
 {
@@ -84,7 +80,7 @@ QCoro::Task<void> SocketHelper::initSocket(std::optional<std::string> nameSpace_
     addHandler(onErrorHandlers, ".onError", [](const Json &) {});
     addHandler(onConnectErrorHandlers, ".onConnectError", [](const Json &) {});
     co_await createSocket();
-    log("create socket: " + orNull(url_) + " " + orNull(nameSpace_));
+    log("create socket: " + textOrNull(url_) + " " + textOrNull(nameSpace_));
 }
 
 QCoro::Task<void> SocketHelper::createSocket()
@@ -104,7 +100,7 @@ void SocketHelper::setDefaultListeners()
     socket->on("connect", [this](const Json &) {
         const std::string id = socket->id().value_or("null");
         callHandler(onConnectHandlers, id);
-        consoleLine("Connection established: " + id + " " + orNull(url));
+        consoleLine("Connection established: " + id + " " + textOrNull(url));
     });
     socket->on("connect_error", [this](const Json &data) {
         callHandler(onConnectErrorHandlers, data);
@@ -181,7 +177,7 @@ void SocketHelper::emitWithAck(const std::string &event, const Json &data, AckFu
         throw std::runtime_error("SocketHelper.emitWithAck: socket is null");
     if (log_) {
         log("deviceUUID:" + (deviceUUIDSource ? deviceUUIDSource() : std::string()) + "\n" +
-                "socketUrl:" + orNull(url) + "\n" +
+                "socketUrl:" + textOrNull(url) + "\n" +
                 "connect:" + (socket->connected() ? "true" : "false") + "\n" +
                 "toServerEvent:" + wireName + "\n" + "payload:" + data.dump(),
             name);

@@ -19,11 +19,6 @@ std::optional<QDateTime> optTimestamp(const Json &json, std::string_view key)
     return QDateTime::fromMSecsSinceEpoch(*ms, Qt::LocalTime);
 }
 
-std::string textOf(const std::optional<std::string> &value)
-{
-    return value ? *value : "null";
-}
-
 std::string textOf(const std::optional<QDateTime> &value)
 {
     if (!value)
@@ -72,8 +67,8 @@ std::string SocketApiResponse::toString() const
     for (const Json &d : data)
         dataJson.push_back(d);
     return "SocketApiResponse{data: " + dataJson.dump() + ", isNew: " + (isNew ? "true" : "false") +
-           ", message: " + textOf(message) + ", total: " + std::to_string(total) +
-           ", version: " + textOf(version) + ", err: " + (err ? err->toJson().dump() : "null") +
+           ", message: " + textOrNull(message) + ", total: " + std::to_string(total) +
+           ", version: " + textOrNull(version) + ", err: " + (err ? err->toJson().dump() : "null") +
            ", timestampBegin: " + textOf(timestampBegin) +
            ", timestampEnd: " + textOf(timestampEnd) + "}";
 }
@@ -92,7 +87,7 @@ Json SocketNotificationPayload::toJson(const std::optional<std::string> &nameSpa
     j["payload"] = payload;
     j["socketEvent"] = socketEvent;
     j["sources"] = sources;
-    j["tenantCode"] = tenantCode ? Json(*tenantCode) : Json(nullptr);
+    j["tenantCode"] = jsonOrNull(tenantCode);
     return j;
 }
 
@@ -102,7 +97,8 @@ SocketNotificationPayload SocketNotificationPayload::fromJson(const Json &json)
     SocketNotificationPayload p;
     p.destinations =
         msgjson::optStringList(json, "destinations").value_or(std::vector<std::string>{});
-    p.payload = msgjson::optObject(json, "payload").value_or(Json(nullptr));
+    const Json *payload = msgjson::optObject(json, "payload");
+    p.payload = payload ? *payload : Json(nullptr);
     p.socketEvent = msgjson::optString(json, "socketEvent").value_or("");
     p.sources = msgjson::optStringList(json, "sources").value_or(std::vector<std::string>{});
     p.tenantCode = msgjson::optString(json, "tenantCode");

@@ -51,12 +51,24 @@ QCoro::Task<void> joined(std::weak_ptr<EventTimerViewMdl> weak, std::string room
     co_await helper.updateJoinedRoom();
     vm->joinedRoom = room;
     vm->joinedAsConsole = isConsole;
+    const std::string connection = vm->socketHelper && vm->socketHelper->socket
+                                       ? vm->socketHelper->socket->id().value_or("")
+                                       : "";
+    const bool rejoin = vm->lastJoinRoom == room && !vm->lastJoinConnection.empty() &&
+                        vm->lastJoinConnection != connection;
+    vm->lastJoinRoom = room;
+    vm->lastJoinConnection = connection;
     log("join room :" + room + " success!");
     if (vm->statusBarHelper)
         vm->statusBarHelper->changeStatus(vm->message());
     TimerView view;
     if (isConsole) {
         GetMember(vm).emitMemberEvent(room);
+        // Back after a lost connection (the server restarted, or this console's network): the
+        // displays that rejoined first asked for the state while no console was there to answer,
+        // and what the operator did meanwhile was never sent. The state owner tells the room.
+        if (rejoin && vm->isStateOwner)
+            vm->emitUpdateEvent(vm->connected(), vm->getTimerStatus());
         view = TimerView::consoleView;
     } else {
         helper.updateRequest();
@@ -107,12 +119,12 @@ QCoro::Task<void> TimerSocketHelper::initSocket()
     if (!socket)
         throw std::runtime_error("SocketHelper.connect: socket is null");
     std::weak_ptr<EventTimerViewMdl> weak = viewMdl;
-    // Named, not written inside the co_await expression: GCC 12 destroys a capturing lambda
-    // there twice, and the view-model's block went while this handler still referred to it.
-    SocketHelper::EventHandler connected = [weak](const nlohmann::ordered_json &) {
-        onConnect(weak);
-    };
-    co_await socket->initSocket(nameSpace, std::move(connected), url);
+    // The task is made in a statement of its own: GCC 12 destroys the temporaries of a co_await
+    // expression twice, and the handler's copy of `weak` among them released the view-model's
+    // control block once too often.
+    auto init = socket->initSocket(
+        nameSpace, [weak](const nlohmann::ordered_json &) { onConnect(weak); }, url);
+    co_await std::move(init);
     socket->connect();
 }
 
@@ -123,10 +135,25 @@ void TimerSocketHelper::onConnect(const std::weak_ptr<EventTimerViewMdl> &weak)
         return;
     // A new connection is in no room yet.
     vm->joinedRoom.clear();
+    // A lost connection shows on the status bar at once, in red: the band would otherwise keep
+    // the green message of the last join while nothing reaches the device.
+    if (vm->socketHelper)
+        vm->socketHelper->addHandler(
+            vm->socketHelper->onDisconnectHandlers, ".roomStatus",
+            [weak](const nlohmann::ordered_json &) { onDisconnect(weak); });
     const std::string name = vm->deviceName.value_or("");
     SocketListenerFactory::create(vm->isConsole(), vm, name);
     if (!name.empty())
         TimerSocketHelper(vm, name).joinRoom(vm->isConsole());
+}
+
+void TimerSocketHelper::onDisconnect(const std::weak_ptr<EventTimerViewMdl> &weak)
+{
+    auto vm = weak.lock();
+    if (!vm || !vm->statusBarHelper || vm->deviceName.value_or("").empty())
+        return;
+    vm->statusBarHelper->changeStatus(vm->message(), vm->status());
+    vm->notifyListeners();
 }
 
 void TimerSocketHelper::joinRoom(bool isConsole)

@@ -41,6 +41,8 @@ public:
     // Run on every connect, the first and each reconnection: the listener set and the join of
     // the device's present name and role (not those of the first set-up).
     static void onConnect(const std::weak_ptr<EventTimerViewMdl> &viewMdl);
+    // Run on every lost connection: the status bar shows the view-model's message and state.
+    static void onDisconnect(const std::weak_ptr<EventTimerViewMdl> &viewMdl);
 };
 
 } // namespace cuewise

@@ -6,25 +6,15 @@ namespace cuewise {
 
 using Json = nlohmann::ordered_json;
 
-namespace {
-
-template<class T>
-Json orNull(const std::optional<T> &value)
-{
-    return value ? Json(*value) : Json(nullptr);
-}
-
-} // namespace
-
 Json UpdateData::toJson() const
 {
     Json j = Json::object();
-    j["currentTime"] = orNull(currentTime);
-    j["reminderTime"] = orNull(reminderTime);
-    j["running"] = orNull(running);
-    j["beeping"] = orNull(beeping);
-    j["blinking"] = orNull(blinking);
-    j["member"] = orNull(member);
+    j["currentTime"] = jsonOrNull(currentTime);
+    j["reminderTime"] = jsonOrNull(reminderTime);
+    j["running"] = jsonOrNull(running);
+    j["beeping"] = jsonOrNull(beeping);
+    j["blinking"] = jsonOrNull(blinking);
+    j["member"] = jsonOrNull(member);
     j["payload"] = payload ? *payload : Json(nullptr);
     if (presets) {
         Json list = Json::array();
@@ -34,7 +24,7 @@ Json UpdateData::toJson() const
     } else {
         j["presets"] = nullptr;
     }
-    j["presenter"] = orNull(presenter);
+    j["presenter"] = jsonOrNull(presenter);
     return j;
 }
 
@@ -48,14 +38,15 @@ UpdateData UpdateData::fromJson(const Json &json)
     d.beeping = msgjson::optInt(json, "beeping");
     d.blinking = msgjson::optInt(json, "blinking");
     // Other senders put ids of any kind here; each element is kept in its text form.
-    if (const auto member = msgjson::optList(json, "member"); member && !member->empty()) {
+    if (const auto member = msgjson::optArray(json, "member"); member && !member->empty()) {
         std::vector<std::string> texts;
         texts.reserve(member->size());
         for (const Json &e : *member)
             texts.push_back(e.is_string() ? e.get<std::string>() : e.dump());
         d.member = std::move(texts);
     }
-    d.payload = msgjson::optObject(json, "payload");
+    if (const Json *payload = msgjson::optObject(json, "payload"))
+        d.payload = *payload;
     if (const auto presets = msgjson::optObjectList(json, "presets")) {
         std::vector<PresetDuration> list;
         list.reserve(presets->size());

@@ -119,8 +119,8 @@ public:
     void setIsUpdate(bool value);
     void setIsDelete(bool value);
     QCoro::Task<void> addPresetButton();
-    // Shows a modal notice with one button on `context` and completes when it is closed. Empty:
-    // the application's dialog; tests put a stub here so nothing blocks.
+    // Shows a modal notice with one button and completes when it is closed. The timer screen
+    // puts its dialog here (the view-model knows no widgets); tests put a stub so nothing blocks.
     std::function<QCoro::Task<void>(std::string text, std::string button)> noticeDialog;
     void nextButton(int total);
     QCoro::Task<void> saveButton(bool connected);
@@ -170,6 +170,10 @@ public:
     // The room this device last joined on its connection, "" for none.
     std::string joinedRoom;
     bool joinedAsConsole = true;
+    // The room and connection (socket id) of the last acknowledged join: a join of the same room
+    // on a later connection is a rejoin after a lost connection.
+    std::string lastJoinRoom;
+    std::string lastJoinConnection;
     // The one network-state subscription of this view-model; unsubscribed when it goes.
     std::shared_ptr<void> networkSubscription;
 

@@ -4,11 +4,11 @@
 #include "app/startup/platform_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/timer/list_text.h"
+#include "app/timer/preset_duration_query.h"
 #include "app/timer/reminder_rule.h"
 #include "base/log.h"
 #include "base/platform.h"
 #include "base/service_registry.h"
-#include "repo/preset_duration_query.h"
 #include "repo/repo_service.h"
 #include "widgets/ve_status_bar_viewmdl.h"
 
@@ -41,16 +41,10 @@ EventTimerViewMdl::~EventTimerViewMdl()
 QCoro::Task<void> EventTimerViewMdl::init()
 {
     using Json = nlohmann::ordered_json;
-    const auto text = [this](const char *key) -> std::optional<std::string> {
-        const auto value = appConfigService->read(key);
-        if (!value || value->is_null())
-            return std::nullopt;
-        return value->get<std::string>();
-    };
     if (appConfigService) {
-        urlPrefix = text("urlPrefix").value_or("");
-        eventId = text("eventId");
-        deviceName = text("deviceName");
+        urlPrefix = appConfigService->text("urlPrefix").value_or("");
+        eventId = appConfigService->text("eventId");
+        deviceName = appConfigService->text("deviceName");
         if (deviceName && !deviceName->empty()) {
             const auto value = appConfigService->read("form");
             if (value && !value->is_null() && !value->is_object())

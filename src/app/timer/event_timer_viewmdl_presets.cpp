@@ -3,13 +3,11 @@
 #include "app/room/update_data.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/timer/list_text.h"
+#include "app/timer/preset_duration_query.h"
 #include "app/timer/reminder_rule.h"
-#include "app/ui/notice_dialog.h"
+#include "base/clock.h"
 #include "base/log.h"
-#include "repo/preset_duration_query.h"
 #include "repo/repo_service.h"
-
-#include <QDateTime>
 
 namespace cuewise {
 
@@ -98,10 +96,11 @@ QCoro::Task<void> EventTimerViewMdl::addPresetButton()
     const int limit = configured && configured->is_number() ? configured->get<int>() : 1;
     if (int(presets.size()) >= limit) {
         const std::string text = "If you want to add more presets, please contact admin for help";
+        // Without a screen (a headless device) the notice goes to the diagnostic log only.
         if (noticeDialog)
             co_await noticeDialog(text, "noted");
         else
-            co_await showNoticeDialog(context, text, "noted");
+            log(text);
         co_return;
     }
     clock.currentTime = 0;
@@ -144,7 +143,7 @@ QCoro::Task<PresetDuration> EventTimerViewMdl::createPreset()
 {
     // Ids are creation times; two presets made within one millisecond must not share one, or
     // the second would replace the first in the store.
-    long long id = QDateTime::currentMSecsSinceEpoch();
+    long long id = clock::wallMs();
     for (const auto &p : presets) {
         try {
             if (p.id && std::stoll(*p.id) >= id)

@@ -28,10 +28,7 @@ SocketNotificationPayload envelopeOf(const EventTimerViewMdl &vm, const std::str
 
 std::string EventTimerViewMdl::tenantCode() const
 {
-    if (!appConfigService)
-        return "";
-    const auto value = appConfigService->read("tenantCode");
-    return value && !value->is_null() ? value->get<std::string>() : "";
+    return appConfigService ? appConfigService->text("tenantCode").value_or("") : "";
 }
 
 std::string EventTimerViewMdl::deviceUUID() const

@@ -57,13 +57,14 @@ QCoro::Task<void> EventTimerViewMdl::getConfig(std::string url)
 QCoro::Task<std::optional<Json>> EventTimerViewMdl::getDeviceNames()
 {
     std::optional<Json> result = Json::array();
-    const std::optional<Json> url =
-        appConfigService ? appConfigService->read("presenterUrl") : std::nullopt;
-    if (!url || url->is_null())
-        co_return result;
     std::exception_ptr failure;
     try {
-        result = co_await DeviceNameHelper::findAllDeviceNameFromCloud(url->get<std::string>());
+        // A sessions address that is not text fails like an unreachable one.
+        const std::optional<std::string> url =
+            appConfigService ? appConfigService->text("presenterUrl") : std::nullopt;
+        if (!url)
+            co_return result;
+        result = co_await DeviceNameHelper::findAllDeviceNameFromCloud(*url);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,9 +1,10 @@
 #include "app/timer/preset_duration.h"
 
+#include "app/timer/preset_duration_query.h"
+#include "base/json_read.h"
 #include "base/service_registry.h"
 #include "docstore/database.h"
 #include "repo/doc_store_client.h"
-#include "repo/preset_duration_query.h"
 
 #include <climits>
 #include <cstdint>
@@ -15,37 +16,9 @@ namespace cuewise {
 namespace {
 using Json = nlohmann::ordered_json;
 
-template<class V>
-Json optionalJson(const std::optional<V> &value)
-{
-    return value ? Json(*value) : Json();
-}
-
-bool present(const Json &map, const char *key)
-{
-    return map.contains(key) && !map[key].is_null();
-}
-
-// Whole seconds only: a fraction, a boolean or a number beyond int is refused, not converted.
-std::vector<int> wholeSeconds(const Json &list)
-{
-    if (!list.is_array())
-        throw Json::type_error::create(
-            302, "\"durations\" is not a list but " + std::string(list.type_name()), &list);
-    std::vector<int> out;
-    out.reserve(list.size());
-    for (const Json &e : list) {
-        const bool fits = e.is_number_unsigned()
-                              ? e.get<std::uint64_t>() <= std::uint64_t(INT_MAX)
-                              : e.is_number_integer() && e.get<std::int64_t>() >= INT_MIN &&
-                                    e.get<std::int64_t>() <= INT_MAX;
-        if (!fits)
-            throw Json::type_error::create(
-                302, "\"durations\" holds " + e.dump() + ", not a whole number of seconds", &e);
-        out.push_back(int(e.get<std::int64_t>()));
-    }
-    return out;
-}
+// Stored and received presets read alike: a fraction, a boolean or a number beyond int among the
+// durations is refused, not converted.
+using presetjson = JsonReader<Json::type_error>;
 
 std::string minutesSeconds(int seconds)
 {
@@ -59,9 +32,9 @@ std::string minutesSeconds(int seconds)
 Json PresetDuration::toJson() const
 {
     Json map = Json::object();
-    map["id"] = optionalJson(id);
-    map["active"] = optionalJson(active);
-    map["deleted"] = optionalJson(deleted);
+    map["id"] = jsonOrNull(id);
+    map["active"] = jsonOrNull(active);
+    map["deleted"] = jsonOrNull(deleted);
     map["durations"] = durations;
     const Json base = RepoData::toJson();
     for (const auto &[key, value] : base.items())
@@ -71,10 +44,10 @@ Json PresetDuration::toJson() const
 
 void PresetDuration::fromJson(const Json &map)
 {
-    id = present(map, "id") ? std::optional(map["id"].get<std::string>()) : std::nullopt;
-    active = present(map, "active") ? map["active"].get<bool>() : true;
-    deleted = present(map, "deleted") ? std::optional(map["deleted"].get<bool>()) : std::nullopt;
-    durations = present(map, "durations") ? wholeSeconds(map["durations"]) : std::vector<int>{};
+    id = presetjson::optString(map, "id");
+    active = presetjson::optBool(map, "active").value_or(true);
+    deleted = presetjson::optBool(map, "deleted");
+    durations = presetjson::optIntList(map, "durations").value_or(std::vector<int>{});
     RepoData::fromJson(map);
 }
 

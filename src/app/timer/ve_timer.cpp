@@ -20,7 +20,7 @@ void VeTicker::start()
 {
     active_ = true;
     ticks_ = 0;
-    started_.start();
+    started_ = clock::monotonicNow();
     scheduleNext();
 }
 
@@ -33,7 +33,8 @@ void VeTicker::cancel()
 void VeTicker::scheduleNext()
 {
     const auto due = period_ * (ticks_ + 1);
-    const auto elapsed = std::chrono::milliseconds(started_.elapsed());
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock::monotonicNow() - started_);
     timer_.start(std::max(std::chrono::milliseconds(0), due - elapsed));
 }
 

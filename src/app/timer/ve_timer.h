@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "base/clock.h"
+
 #include <QObject>
 #include <QTimer>
 #include <chrono>
@@ -36,7 +37,7 @@ private:
     VeTimer *owner_;
     std::chrono::milliseconds period_;
     QTimer timer_;
-    QElapsedTimer started_;
+    clock::MonotonicTime started_;
     std::int64_t ticks_ = 0;
     bool active_ = false;
 };

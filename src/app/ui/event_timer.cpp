@@ -4,6 +4,7 @@
 #include "app/startup/platform_helper.h"
 #include "app/ui/event_timer_body.h"
 #include "app/ui/event_timer_footer.h"
+#include "app/ui/notice_dialog.h"
 #include "app/ui/preset.h"
 #include "app/ui/top_bar.h"
 #include "app/ui/ui_helpers.h"
@@ -25,6 +26,10 @@ EventTimer::EventTimer(QWidget *parent)
           [](auto &view, auto &) { static_cast<EventTimer &>(view).scheduleRefresh(); },
           [this](EventTimerViewMdl &vm) {
               vm.context = this;
+              vm.noticeDialog = [screen = QPointer<QWidget>(this)](std::string text,
+                                                                   std::string button) {
+                  return showNoticeDialog(screen, std::move(text), std::move(button));
+              };
               // Started on the next turn of the event loop, once the screen is fully built, and
               // not awaited: the first build shows the constructor state.
               QMetaObject::invokeMethod(
@@ -33,6 +38,7 @@ EventTimer::EventTimer(QWidget *parent)
           parent)
 {
     setObjectName("eventTimer");
+    flushMethod_ = staticMetaObject.method(staticMetaObject.indexOfMethod("flushRefresh()"));
     auto &vm = model();
 
     column_ = new QVBoxLayout(this);
@@ -79,13 +85,15 @@ void EventTimer::scheduleRefresh()
     if (refreshPending_)
         return;
     refreshPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            refreshPending_ = false;
-            refresh(model());
-        },
-        Qt::QueuedConnection);
+    flushMethod_.invoke(this, Qt::QueuedConnection);
+}
+
+void EventTimer::flushRefresh()
+{
+    if (!refreshPending_)
+        return;
+    refreshPending_ = false;
+    refresh(model());
 }
 
 void EventTimer::refresh(EventTimerViewMdl &vm)

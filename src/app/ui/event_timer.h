@@ -3,6 +3,8 @@
 #include "app/timer/event_timer_viewmdl.h"
 #include "base/base_view.h"
 
+#include <QMetaMethod>
+
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -21,8 +23,11 @@ class VeStatusBar;
 // follow every resize.
 class EventTimer : public BaseView<EventTimerViewMdl>
 {
+    Q_OBJECT
 public:
     explicit EventTimer(QWidget *parent = nullptr);
+    // Applies a pending refresh now instead of on the event loop's next turn.
+    Q_INVOKABLE void flushRefresh();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -37,6 +42,8 @@ private:
 
     bool built_ = false;
     bool refreshPending_ = false;
+    // flushRefresh, called queued: unlike a queued lambda, the call allocates nothing here.
+    QMetaMethod flushMethod_;
     TopBar *topBar_ = nullptr;
     QWidget *timerArea_ = nullptr;
     EventTimerHandlerHeader *header_ = nullptr;

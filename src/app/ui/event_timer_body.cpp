@@ -4,6 +4,7 @@
 #include "app/room/socket_helper.h"
 #include "app/startup/platform_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
+#include "app/ui/clock_glyph.h"
 #include "app/ui/icons.h"
 #include "app/ui/setup_page.h"
 #include "app/ui/ui_helpers.h"
@@ -15,22 +16,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <charconv>
 
 namespace cuewise {
-
-namespace {
-// The texts of single digits are made once and shared: a tick then makes no new text.
-QString digitText(int digit)
-{
-    static const std::array<QString, 10> texts = [] {
-        std::array<QString, 10> t;
-        for (int i = 0; i < 10; ++i)
-            t[std::size_t(i)] = QString::number(i);
-        return t;
-    }();
-    return digit >= 0 && digit < 10 ? texts[std::size_t(digit)] : QString::number(digit);
-}
-} // namespace
 
 EventTimerHandlerHeader::EventTimerHandlerHeader(QWidget *parent)
     : QWidget(parent)
@@ -61,13 +49,14 @@ DigitsView::DigitsView(EventTimerViewMdl &vm, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addStretch();
-    sign_ = new QLabel(this);
+    sign_ = new ClockGlyph("-", 1, this);
     sign_->setObjectName("timerSign");
     row->addWidget(sign_);
     const int steps[] = {600, 60, 10, 1};
     for (int i = 0; i < 4; ++i) {
         if (i == 2) {
-            colon_ = new QLabel(":", this);
+            colon_ = new ClockGlyph(":", 1, this);
+            colon_->setCharacters(":");
             colon_->setObjectName("timerColon");
             row->addWidget(colon_);
         }
@@ -101,9 +90,10 @@ DigitsView::Column DigitsView::showNumber(EventTimerViewMdl &vm, int step, QWidg
     Column c{};
     c.plus = editButton(vm, step, parent);
     layout->addWidget(c.plus, 0, Qt::AlignHCenter);
-    c.digit = new QLabel("0", parent);
+    // The first place shows the tens of minutes, "10" at 100 minutes.
+    c.digit = new ClockGlyph("0123456789", step == 600 ? 2 : 1, parent);
+    c.digit->setCharacters("0");
     c.digit->setObjectName(QString("digit%1").arg(step));
-    c.digit->setAlignment(Qt::AlignCenter);
     layout->addWidget(c.digit, 0, Qt::AlignHCenter);
     c.minus = editButton(vm, -step, parent);
     layout->addWidget(c.minus, 0, Qt::AlignHCenter);
@@ -115,12 +105,15 @@ void DigitsView::refresh(const EventTimerViewMdl &vm, double h, QSize space)
     const QColor text = QColor::fromRgba(vm._resetCurrentTextColor());
     const bool controls = !vm.isShowPause() && vm.isConsole();
 
-    ui::setText(sign_, vm.clock.currentTime < 0 ? "-" : "");
-    for (QLabel *l : {sign_, colon_})
-        ui::setRole(l, QPalette::WindowText, text);
+    sign_->setCharacters(vm.clock.currentTime < 0 ? "-" : "");
+    for (ClockGlyph *g : {sign_, colon_})
+        ui::setRole(g, QPalette::WindowText, text);
     for (std::size_t i = 0; i < 4; ++i) {
         auto &c = columns_[i];
-        ui::setText(c.digit, digitText(vm.pickerDigits[i]));
+        // Into a buffer on the stack: a tick makes no text.
+        char digits[12];
+        const auto end = std::to_chars(digits, digits + sizeof digits, vm.pickerDigits[i]).ptr;
+        c.digit->setCharacters({digits, std::size_t(end - digits)});
         ui::setRole(c.digit, QPalette::WindowText, text);
         for (QToolButton *b : {c.plus, c.minus})
             ui::setShown(b, controls);
@@ -134,15 +127,15 @@ void DigitsView::refresh(const EventTimerViewMdl &vm, double h, QSize space)
     aim.space = space;
     aim.controls = controls;
     aim.minus = vm.clock.currentTime < 0;
-    aim.firstDigitLength = columns_[0].digit->text().size();
+    aim.firstDigitLength = columns_[0].digit->length();
     if (!(aim == fitted_))
         fit(aim);
 }
 
 void DigitsView::apply(int number, int sign, int icon, int margin)
 {
-    for (QLabel *l : {sign_, colon_})
-        ui::setPixelSize(l, sign);
+    for (ClockGlyph *g : {sign_, colon_})
+        ui::setPixelSize(g, sign);
     for (auto &c : columns_) {
         QLayout *column = c.digit->parentWidget()->layout();
         if (column->contentsMargins().left() != margin)
@@ -159,9 +152,9 @@ QSize DigitsView::needed(int margin) const
     // Added up from the parts' own size hints: the layouts' cached hints lag a font change.
     int width = 0;
     int height = 0;
-    for (QLabel *l : {sign_, colon_}) {
-        const QSize hint = l->sizeHint();
-        width += l->text().isEmpty() ? 0 : hint.width();
+    for (ClockGlyph *g : {sign_, colon_}) {
+        const QSize hint = g->sizeHint();
+        width += hint.width();
         height = std::max(height, hint.height());
     }
     for (const auto &c : columns_) {

@@ -10,6 +10,7 @@ class QToolButton;
 
 namespace cuewise {
 
+class ClockGlyph;
 class EventTimerViewMdl;
 class SetupPage;
 
@@ -22,7 +23,8 @@ public:
 };
 
 // The sign, four digits and the colon, with plus and minus controls per digit while the clock is
-// stopped on a console. Built once; every refresh only changes texts, colours and sizes.
+// stopped on a console. Built once; every refresh only changes characters, colours and sizes, and
+// an ordinary tick only repaints the digits that changed.
 class DigitsView : public QWidget
 {
 public:
@@ -41,7 +43,7 @@ private:
         QSize space;
         bool controls = false;
         bool minus = false;
-        qsizetype firstDigitLength = 0;
+        int firstDigitLength = 0;
         bool operator==(const Fit &) const = default;
     };
     void apply(int number, int sign, int icon, int margin);
@@ -52,7 +54,7 @@ private:
     struct Column
     {
         QToolButton *plus;
-        QLabel *digit;
+        ClockGlyph *digit;
         QToolButton *minus;
     };
     // showNumber: a column of plus control, digit, minus control.
@@ -60,8 +62,8 @@ private:
     // editButton: a plus or minus icon that steps the digits.
     QToolButton *editButton(EventTimerViewMdl &vm, int step, QWidget *parent);
 
-    QLabel *sign_;
-    QLabel *colon_;
+    ClockGlyph *sign_;
+    ClockGlyph *colon_;
     std::array<Column, 4> columns_;
     Fit fitted_;
 };

@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace cuewise {
 
@@ -26,6 +27,8 @@ PresetRow::PresetRow(EventTimerViewMdl &vm, int index, QWidget *parent)
     text_ = new QLabel(this);
     text_->setObjectName(QString("presetText%1").arg(index));
     text_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (std::size_t(index) < vm.presets.size())
+        text_->setText(QString::fromStdString(vm.presets[std::size_t(index)].transToString()));
     row->addWidget(text_);
     row->addStretch();
     delete_ = new QToolButton(this);
@@ -49,7 +52,6 @@ PresetRow::PresetRow(EventTimerViewMdl &vm, int index, QWidget *parent)
 
 void PresetRow::refresh(const EventTimerViewMdl &vm)
 {
-    ui::setText(text_, QString::fromStdString(vm.presets.at(std::size_t(index_)).transToString()));
     delete_->setEnabled(!vm.isUpdate);
     const bool selected = vm.selectedIndex == index_;
     ui::setRole(this, QPalette::Window,
@@ -121,13 +123,18 @@ void Preset::refresh(const EventTimerViewMdl &vm)
 {
     ui::setShown(add_, vm.isPresetsOpen);
     add_->setEnabled(!vm.isUpdate);
-    ui::setText(title_, QString("Preset(%1)").arg(vm.presets.size()));
+    if (int(vm.presets.size()) != shownCount_) {
+        shownCount_ = int(vm.presets.size());
+        title_->setText(QString("Preset(%1)").arg(shownCount_));
+    }
 
-    std::vector<std::pair<std::string, std::string>> now;
-    now.reserve(vm.presets.size());
-    for (const auto &p : vm.presets)
-        now.emplace_back(p.id.value_or(""), p.transToString());
-    if (now != shown_) {
+    static const std::string noId;
+    const bool same =
+        std::equal(vm.presets.begin(), vm.presets.end(), shown_.begin(), shown_.end(),
+                   [](const PresetDuration &p, const auto &row) {
+                       return (p.id ? *p.id : noId) == row.first && p.durations == row.second;
+                   });
+    if (!same) {
         // Rows may be in the middle of their own click handler: hide now, delete later.
         for (PresetRow *row : rows_) {
             row->hide();
@@ -139,7 +146,9 @@ void Preset::refresh(const EventTimerViewMdl &vm)
             list_->insertWidget(int(i), row);
             rows_.push_back(row);
         }
-        shown_ = std::move(now);
+        shown_.clear();
+        for (const auto &p : vm.presets)
+            shown_.emplace_back(p.id.value_or(""), p.durations);
     }
     for (PresetRow *row : rows_)
         row->refresh(vm);

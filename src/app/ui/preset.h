@@ -16,7 +16,9 @@ class EventTimerViewMdl;
 class PresetRow : public QWidget
 {
 public:
+    // Shows the preset at `index` of the list as it is now; made again when the list changes.
     PresetRow(EventTimerViewMdl &vm, int index, QWidget *parent = nullptr);
+    // The controls that follow the mode and the selection.
     void refresh(const EventTimerViewMdl &vm);
 
 protected:
@@ -43,7 +45,9 @@ private:
     QLabel *title_;
     QVBoxLayout *list_;
     std::vector<PresetRow *> rows_;
-    std::vector<std::pair<std::string, std::string>> shown_; // id and text per row
+    // Id and durations per row, and the count in the title, as last shown.
+    std::vector<std::pair<std::string, std::vector<int>>> shown_;
+    int shownCount_ = -1;
 };
 
 } // namespace cuewise

@@ -140,17 +140,24 @@ void TopBar::refresh(const EventTimerViewMdl &vm)
     ui::setShown(speaker_, vm.timerView == TimerView::speakerView);
     ui::setShown(display_, vm.timerView == TimerView::dispalyView);
     ui::setShown(console_, vm.timerView == TimerView::consoleView);
-    const QString title = getTitle(vm);
-    for (QLabel *l : {displayTitle_, consoleTitle_}) {
-        ui::setShown(l, !vm.isShowEventId);
-        ui::setText(l, title);
+    const int mode = !vm.isUpdate ? 0 : vm.isTotal ? 1 : vm.isDelete ? 2 : 3;
+    if (mode != titleMode_ || vm.appVersion != titleVersion_ || vm.buildNumber != titleBuild_) {
+        titleMode_ = mode;
+        titleVersion_ = vm.appVersion;
+        titleBuild_ = vm.buildNumber;
+        const QString title = getTitle(vm);
+        for (QLabel *l : {displayTitle_, consoleTitle_})
+            ui::setText(l, title);
     }
+    for (QLabel *l : {displayTitle_, consoleTitle_})
+        ui::setShown(l, !vm.isShowEventId);
     const bool consoleEntries = vm.isConsole() && !vm.isShowEventId;
     ui::setShown(sync_, consoleEntries);
     ui::setShown(presets_, consoleEntries);
-    const QString count = QString("(%1)").arg(vm.presetDurationCount());
-    if (presets_->text() != count)
-        presets_->setText(count);
+    if (vm.presetDurationCount() != presetCount_) {
+        presetCount_ = vm.presetDurationCount();
+        presets_->setText(QString("(%1)").arg(presetCount_));
+    }
 }
 
 } // namespace cuewise

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <string>
 
 class QLabel;
 class QToolButton;
@@ -39,6 +40,11 @@ private:
     QLabel *consoleTitle_;
     QToolButton *sync_;
     QToolButton *presets_;
+    // What the title and the count were made from: a tick makes no text.
+    int titleMode_ = -1;
+    std::string titleVersion_;
+    std::string titleBuild_;
+    int presetCount_ = -1;
 };
 
 } // namespace cuewise

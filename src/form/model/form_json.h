@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/json_read.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -20,23 +22,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-namespace formjson {
-
-// An absent member and a null one read alike.
-bool absent(const Json &object, const char *key);
-
-std::optional<std::string> optString(const Json &object, const char *key);
-std::optional<bool> optBool(const Json &object, const char *key);
-std::optional<std::int64_t> optWhole(const Json &object, const char *key);
-// The member when it is an array; nullptr when absent; throws otherwise.
-const Json *optArray(const Json &object, const char *key);
-const Json *optObject(const Json &object, const char *key);
-// "value" of the min-max kinds: whole numbers, empty when absent.
-std::vector<std::int64_t> wholeList(const Json &object, const char *key);
-
-void requireObject(const Json &value, const char *what);
-
-} // namespace formjson
+// Member reads of form descriptions (and of the cloud documents read alike).
+using formjson = JsonReader<FormTypeError>;
 
 // The text form the rest of the engine shows for a JSON value: strings unquoted, lists as
 // "[a, b]", maps as "{k: v}", null as "null".

@@ -63,7 +63,7 @@ std::optional<std::int64_t> minutesWithinADay(std::optional<std::int64_t> minute
 
 std::optional<QDateTime> readTime(const Json &object, const char *key)
 {
-    auto ms = formjson::optWhole(object, key);
+    auto ms = formjson::optInt64(object, key);
     if (!ms)
         return std::nullopt;
     auto t = localDateTimeFromMs(*ms);
@@ -99,8 +99,8 @@ void VeFormDecoratorDateTimeInit::fromJson(const Json &value)
 void VeFormDecoratorTimeInit::fromJson(const Json &value)
 {
     VeFormDecorator::fromJson(value);
-    step = minutesWithinADay(formjson::optWhole(value, "step"));
-    block = minutesWithinADay(formjson::optWhole(value, "block"));
+    step = minutesWithinADay(formjson::optInt64(value, "step"));
+    block = minutesWithinADay(formjson::optInt64(value, "block"));
     startTime = readTime(value, "startTime");
     endTime = readTime(value, "endTime");
 }

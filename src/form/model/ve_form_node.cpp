@@ -1,7 +1,7 @@
 #include "form/model/ve_form_node.h"
 
+#include "base/clock.h"
 #include "base/log.h"
-#include "form/model/form_clock.h"
 #include "form/model/ve_form_factory.h"
 
 #include <QObject>
@@ -260,7 +260,7 @@ std::optional<std::string> VeFormItemDatePicker::dataConversion() const
 
 VeFormTimeRangePicker::VeFormTimeRangePicker()
 {
-    const QDate today = formNow().date();
+    const QDate today = QDateTime::fromMSecsSinceEpoch(clock::wallMs()).date();
     startTime = QDateTime(today, QTime(0, 0, 0));
     endTime = QDateTime(today, QTime(23, 59, 59));
 }

@@ -133,7 +133,7 @@ VeFormItemRuleRequired::validator(VeFormRuleValidatorResponse response,
 void VeFormItemRuleMinMax::fromJson(const Json &json)
 {
     VeFormRule::fromJson(json);
-    value = formjson::wholeList(json, "value");
+    value = formjson::optInt64List(json, "value").value_or(std::vector<std::int64_t>{});
 }
 
 std::optional<std::int64_t> VeFormItemRuleMinMax::splitList(const std::vector<std::int64_t> &list,
@@ -431,18 +431,27 @@ bool VeFormRuleHelper::isRequired(const std::vector<VeFormRulePtr> &rules)
     return false;
 }
 
+template<class Rule, class Input>
+VeFormRuleValidatorResponse
+VeFormRuleHelper::process(const std::vector<std::shared_ptr<Rule>> &rules,
+                          VeFormRuleValidatorResponse response, const Input &input)
+{
+    // A copy: a rule may not change the list it is run from.
+    auto remaining = rules;
+    while (!remaining.empty()) {
+        auto rule = remaining.back();
+        remaining.pop_back();
+        response = rule->validator(response, input);
+    }
+    return response;
+}
+
 VeFormRuleValidatorResponse
 VeFormRuleHelper::itemProcess(const std::vector<VeFormItemRulePtr> &rules,
                               VeFormRuleValidatorResponse response,
                               const std::optional<std::string> &text)
 {
-    auto remaining = rules;
-    while (!remaining.empty()) {
-        auto rule = remaining.back();
-        remaining.pop_back();
-        response = rule->validator(response, text);
-    }
-    return response;
+    return process(rules, std::move(response), text);
 }
 
 VeFormRuleValidatorResponse
@@ -450,13 +459,7 @@ VeFormRuleHelper::containerProcess(const std::vector<VeFormConatinerRulePtr> &ru
                                    VeFormRuleValidatorResponse response,
                                    const std::vector<std::string> &values)
 {
-    auto remaining = rules;
-    while (!remaining.empty()) {
-        auto rule = remaining.back();
-        remaining.pop_back();
-        response = rule->validator(response, values);
-    }
-    return response;
+    return process(rules, std::move(response), values);
 }
 
 namespace {

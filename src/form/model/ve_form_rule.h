@@ -263,6 +263,13 @@ public:
     // Bounds of the date picker from the first min-max kind rule.
     static std::optional<QDateTime> getFirstDate(const std::vector<VeFormItemRulePtr> &rules);
     static std::optional<QDateTime> getLastDate(const std::vector<VeFormItemRulePtr> &rules);
+
+private:
+    // The one loop behind itemProcess and containerProcess.
+    template<class Rule, class Input>
+    static VeFormRuleValidatorResponse process(const std::vector<std::shared_ptr<Rule>> &rules,
+                                               VeFormRuleValidatorResponse response,
+                                               const Input &input);
 };
 
 // A whole number as the value rules read it: optional sign, decimal digits or "0x" and hex

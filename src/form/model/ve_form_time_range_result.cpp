@@ -1,6 +1,6 @@
 #include "form/model/ve_form_time_range_result.h"
 
-#include "form/model/form_clock.h"
+#include "base/clock.h"
 
 namespace cuewise {
 
@@ -19,7 +19,7 @@ std::optional<std::vector<QDateTime>> VeFormTimeRangeResult::getDateTimeResult()
     const auto times = listResult();
     if (times.empty())
         return std::nullopt;
-    const QDate today = formNow().date();
+    const QDate today = QDateTime::fromMSecsSinceEpoch(clock::wallMs()).date();
     std::vector<QDateTime> out;
     for (const TimeOfDay &t : times) {
         // An hour past 23 (or below 0) rolls over into the neighbouring days.

@@ -1,5 +1,6 @@
 #include "form/views/ve_form_date_picker_state.h"
 
+#include "base/clock.h"
 #include "form/helpers/date_time_helper.h"
 
 #include <QCalendarWidget>
@@ -98,7 +99,7 @@ VeDatePickerDialog::VeDatePickerDialog(bool withTime, std::optional<QDateTime> m
     if (max_)
         calendar_->setMaximumDate(max_->date());
     column->addWidget(calendar_);
-    const QDateTime start = initial.value_or(QDateTime::currentDateTime());
+    const QDateTime start = initial.value_or(QDateTime::fromMSecsSinceEpoch(clock::wallMs()));
     calendar_->setSelectedDate(start.date());
     if (withTime) {
         time_ = new QTimeEdit(this);

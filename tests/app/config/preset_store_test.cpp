@@ -2,9 +2,9 @@
 #include "app/config/app_config_service.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/timer/preset_duration.h"
+#include "app/timer/preset_duration_query.h"
 #include "base/service_registry.h"
 #include "base/wait_for.h"
-#include "repo/preset_duration_query.h"
 #include "repo/repo_service.h"
 
 #include <gtest/gtest.h>

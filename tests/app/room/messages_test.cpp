@@ -5,8 +5,23 @@
 
 #include <QDateTime>
 
+#include <cstdlib>
+#include <ctime>
+
 namespace cuewise {
 namespace {
+
+// Local time five and a half hours east of UTC (a POSIX rule, no time-zone database needed), so
+// the acknowledgement's text form shows local time and not UTC. Set before main, before anything
+// reads the time zone, so the binary runs alike under ctest and by hand.
+struct FixedTimeZone
+{
+    FixedTimeZone()
+    {
+        setenv("TZ", "IST-5:30", 1);
+        tzset();
+    }
+} fixedTimeZone;
 
 using Json = nlohmann::ordered_json;
 
@@ -137,8 +152,8 @@ TEST(SocketApiResponseTest, DecodesAServerAnswer)
     EXPECT_EQ(r.timestampEnd->toMSecsSinceEpoch(), 1700000000001);
 }
 
-// The test runs with TZ set to five and a half hours east of UTC (see CMakeLists.txt), so the
-// epoch shows as 05:30 local time.
+// The test runs five and a half hours east of UTC (FixedTimeZone above), so the epoch shows as
+// 05:30 local time.
 TEST(SocketApiResponseTest, TextForm)
 {
     const auto r = SocketApiResponse::fromJson(Json::parse(

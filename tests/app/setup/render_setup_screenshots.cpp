@@ -5,10 +5,10 @@
 #include "app/setup/ve_config.h"
 #include "app/setup/ve_config_viewmdl.h"
 #include "app/startup/navigation_service.h"
+#include "app/timer/preset_duration_query.h"
 #include "app/ui/event_timer.h"
 #include "app/ui/root.h"
 #include "base/service_registry.h"
-#include "repo/preset_duration_query.h"
 #include "widgets/ve_status_bar_viewmdl.h"
 
 #include <QApplication>

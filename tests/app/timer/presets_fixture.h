@@ -3,7 +3,7 @@
 #include "app/config/app_config_service.h"
 #include "app/startup/navigation_service.h"
 #include "app/timer/preset_duration.h"
-#include "repo/preset_duration_query.h"
+#include "app/timer/preset_duration_query.h"
 #include "repo/repo_service.h"
 #include "support/timer_fixture.h"
 #include "widgets/ve_status_bar_viewmdl.h"

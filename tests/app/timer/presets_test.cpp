@@ -1,5 +1,8 @@
 #include "app/timer/reminder_rule.h"
+#include "base/clock.h"
 #include "presets_fixture.h"
+
+#include <set>
 
 using namespace cuewise;
 using Digits = std::array<int, 4>;
@@ -142,13 +145,17 @@ TEST_F(PresetsTest, PresetEnteredInTwoStepsIsStoredAndSurvivesARestart)
 
 TEST_F(PresetsTest, PresetsMadeWithinOneMillisecondKeepDistinctIds)
 {
+    // The wall clock stands still, so all three are made within one millisecond.
+    const clock::ScopedOverride fixed(clock::ScopedOverride::fixedWall(1'700'000'000'000));
     setLimit(5);
     auto vm = makeViewModel();
     for (int total : {60, 120, 180})
         enterPreset(*vm, total, 10);
     ASSERT_EQ(vm->presets.size(), 3u);
-    EXPECT_NE(vm->presets[0].id, vm->presets[1].id);
-    EXPECT_NE(vm->presets[1].id, vm->presets[2].id);
+    std::set<std::string> ids;
+    for (const auto &p : vm->presets)
+        ids.insert(p.id.value_or(""));
+    EXPECT_EQ(ids, (std::set<std::string>{"1700000000000", "1700000000001", "1700000000002"}));
 }
 
 TEST_F(PresetsTest, AddShowsTheLimitNoticeAtTheLimit)

@@ -1,6 +1,7 @@
 // The timer screen driven as an operator drives it: widgets found by objectName, clicked and
 // typed at; the view-model read only to check what the clock did.
 #include "app/room/socket_helper.h"
+#include "app/ui/clock_glyph.h"
 #include "app/ui/event_timer.h"
 #include "app/ui/notice_dialog.h"
 #include "app/ui/root.h"
@@ -74,11 +75,11 @@ protected:
     QString time()
     {
         settle();
-        QString text = find<QLabel>("timerSign")->text();
+        QString text = find<ClockGlyph>("timerSign")->text();
         for (const char *d : {"digit600", "digit60", "digit10", "digit1"}) {
             if (QString(d) == "digit10")
                 text += ":";
-            text += find<QLabel>(d)->text();
+            text += find<ClockGlyph>(d)->text();
         }
         return text;
     }
@@ -439,8 +440,8 @@ TEST_F(EventTimerScreen, BeforeTheViewModelIsReadyTheClockShowsZeroWithoutFill)
     // No event has been processed: the view-model still has its constructor state.
     auto *screen = root->findChild<QWidget *>("eventTimer");
     EXPECT_FALSE(screen->autoFillBackground());
-    EXPECT_EQ(root->findChild<QLabel *>("digit600")->text(), "0");
-    EXPECT_EQ(root->findChild<QLabel *>("digit1")->palette().color(QPalette::WindowText),
+    EXPECT_EQ(root->findChild<ClockGlyph *>("digit600")->text(), "0");
+    EXPECT_EQ(root->findChild<ClockGlyph *>("digit1")->palette().color(QPalette::WindowText),
               QColor(Qt::black));
     root->resize(500, 300);
     root->show();

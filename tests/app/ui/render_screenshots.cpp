@@ -3,10 +3,10 @@
 #include "app/config/app_config_service.h"
 #include "app/startup/navigation_service.h"
 #include "app/timer/preset_duration.h"
+#include "app/timer/preset_duration_query.h"
 #include "app/ui/event_timer.h"
 #include "app/ui/root.h"
 #include "base/service_registry.h"
-#include "repo/preset_duration_query.h"
 #include "repo/repo_service.h"
 #include "widgets/ve_status_bar_viewmdl.h"
 
@@ -117,6 +117,25 @@ int main(int argc, char **argv)
         vm.timerView = TimerView::speakerView;
         vm.updateVeTimer(state(272, 60, true));
     });
+    // The display and speaker views in the three colours at their smallest windows.
+    const std::pair<const char *, UpdateData> colours[] = {{"green", state(754, 120, true)},
+                                                           {"yellow", state(58, 60, true)},
+                                                           {"red", state(-65, 60, true)}};
+    for (const auto &[colour, at] : colours) {
+        const UpdateData running = at;
+        shot(qPrintable(QString("display_%1").arg(colour)), QSize(340, 200),
+             [&](EventTimerViewMdl &vm) {
+                 vm.role = "Display";
+                 vm.timerView = TimerView::dispalyView;
+                 vm.updateVeTimer(running);
+             });
+        shot(qPrintable(QString("speaker_%1").arg(colour)), QSize(200, 100),
+             [&](EventTimerViewMdl &vm) {
+                 vm.role = "Display";
+                 vm.timerView = TimerView::speakerView;
+                 vm.updateVeTimer(running);
+             });
+    }
     // The hard cases: the panel beside running digits, on red and in a flash; 100 minutes; the
     // smallest windows.
     const auto withPanel = [](EventTimerViewMdl &vm) {

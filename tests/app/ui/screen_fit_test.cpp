@@ -1,5 +1,6 @@
 // The timer screen as an operator and a speaker see it: every text readable on every background,
 // the digits whole at every window size, preset entry and deletion kept apart.
+#include "app/ui/clock_glyph.h"
 #include "app/ui/event_timer.h"
 #include "app/ui/root.h"
 #include "presets_fixture.h"
@@ -107,6 +108,8 @@ protected:
             QString text;
             if (auto *label = qobject_cast<QLabel *>(w))
                 text = label->text();
+            else if (auto *glyph = qobject_cast<ClockGlyph *>(w))
+                text = glyph->text();
             else if (auto *button = qobject_cast<QAbstractButton *>(w))
                 text = button->text();
             if (text.trimmed().isEmpty())
@@ -142,13 +145,13 @@ protected:
         QWidget *body = find("timerBody");
         const QRect space = inRoot(body);
         EXPECT_TRUE(root->rect().contains(space)) << where;
-        std::vector<QLabel *> parts;
+        std::vector<ClockGlyph *> parts;
         for (const char *name :
              {"timerSign", "digit600", "digit60", "timerColon", "digit10", "digit1"})
-            parts.push_back(find<QLabel>(name));
+            parts.push_back(find<ClockGlyph>(name));
         if (parts.front()->text().isEmpty())
             parts.erase(parts.begin());
-        for (QLabel *l : parts) {
+        for (ClockGlyph *l : parts) {
             const std::string what = where + " " + l->objectName().toStdString() + " \"" +
                                      l->text().toStdString() + "\"";
             EXPECT_TRUE(l->isVisible()) << what;

@@ -16,6 +16,7 @@
 //   quit
 #include "app/config/app_config_service.h"
 #include "app/startup/app_main.h"
+#include "app/ui/clock_glyph.h"
 #include "app/ui/event_timer.h"
 #include "base/platform.h"
 #include "base/service_registry.h"
@@ -84,6 +85,8 @@ QString textOf(QWidget *w)
 {
     if (auto *l = qobject_cast<QLabel *>(w))
         return l->text();
+    if (auto *g = qobject_cast<ClockGlyph *>(w))
+        return g->text();
     if (auto *e = qobject_cast<QLineEdit *>(w))
         return e->text();
     if (auto *b = qobject_cast<QAbstractButton *>(w))

@@ -1,0 +1,82 @@
+#pragma once
+
+// One cuewise-device process for integration tests, and the state lines it printed.
+//
+//     DeviceProcess console(server.url().toString(), "stage", "Console");
+//     console.send("start\n");
+//     ASSERT_TRUE(console.waitFor([](const Json &s) { return s["running"] == true; }));
+//
+// The documents directory is the process's own temporary one, or one the test gives (a device
+// started again on the same directory after a kill). Header-only.
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+
+namespace cuewise::testing {
+
+class DeviceProcess
+{
+public:
+    using Json = nlohmann::ordered_json;
+
+    DeviceProcess(const QString &url, const QString &room, const QString &role,
+                  const QString &documents = {})
+    {
+        const QString dir = documents.isEmpty() ? ownDir.path() : documents;
+        process.setProgram(qEnvironmentVariable("CUEWISE_BINARY_DIR") + "/bin/cuewise-device");
+        process.setArguments({"--room", room, "--role", role, "--url", url, "--documents", dir});
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start();
+    }
+    ~DeviceProcess()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.write("quit\n");
+            if (!process.waitForFinished(3000)) {
+                process.kill();
+                process.waitForFinished(3000);
+            }
+        }
+    }
+    DeviceProcess(const DeviceProcess &) = delete;
+    DeviceProcess &operator=(const DeviceProcess &) = delete;
+
+    void send(const char *command) { process.write(command); }
+
+    // SIGKILL: no goodbye to the server, no chance to flush anything.
+    void kill()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+
+    // The latest state line, reading whatever has arrived.
+    const Json &state()
+    {
+        while (process.canReadLine()) {
+            const QByteArray line = process.readLine();
+            Json parsed = Json::parse(line.constData(), nullptr, false);
+            if (parsed.is_object())
+                last = std::move(parsed);
+        }
+        return last;
+    }
+    bool waitFor(const std::function<bool(const Json &)> &condition, int ms = 10000)
+    {
+        return QTest::qWaitFor([&] { return !state().is_null() && condition(state()); }, ms);
+    }
+
+    QTemporaryDir ownDir;
+    QProcess process;
+    Json last;
+};
+
+} // namespace cuewise::testing
