@@ -23,6 +23,25 @@ async function startServer(options = {}) {
   return server;
 }
 
+// One server for a describe block, and the clients its tests open, all closed after it.
+function serverFixture(options = {}) {
+  const { before, after } = require('node:test');
+  const fx = { server: null, sockets: [] };
+  fx.open = async (ns) => {
+    const s = await client(fx.server, ns);
+    fx.sockets.push(s);
+    return s;
+  };
+  before(async () => {
+    fx.server = await startServer(options);
+  });
+  after(async () => {
+    for (const s of fx.sockets) s.close();
+    await fx.server.close();
+  });
+  return fx;
+}
+
 // A connected client that records every event it receives, in order.
 async function client(server, ns = NS) {
   const socket = connect(`${server.url}/${ns}`, { transports: ['websocket'], reconnection: false, forceNew: true });
@@ -86,6 +105,7 @@ module.exports = {
   ACK_KEYS,
   ERR_ACK_KEYS,
   startServer,
+  serverFixture,
   client,
   request,
   nextEvent,

@@ -13,20 +13,8 @@ const note = `${NS}:notification`;
 const joinEvent = `${NS}:room:join`;
 
 describe('limits', () => {
-  let server;
-  const sockets = [];
-  const open = async () => {
-    const s = await h.client(server);
-    sockets.push(s);
-    return s;
-  };
-  before(async () => {
-    server = await h.startServer();
-  });
-  after(async () => {
-    for (const s of sockets) s.close();
-    await server.close();
-  });
+  const fx = h.serverFixture();
+  const open = () => fx.open();
 
   it('refuses socketEvent names of JavaScript object prototypes', async () => {
     const c = await open();
@@ -75,7 +63,7 @@ describe('limits', () => {
   it('does not serve the browser client bundle', async () => {
     const status = await h.withLimit(
       new Promise((resolve, reject) => {
-        http.get(`${server.url}/socket.io/socket.io.js`, (res) => {
+        http.get(`${fx.server.url}/socket.io/socket.io.js`, (res) => {
           res.resume();
           resolve(res.statusCode);
         }).on('error', reject);
@@ -90,7 +78,7 @@ describe('limits', () => {
     const watcher = await open();
     await h.join(sender, 'slow');
     await h.join(watcher, 'slow');
-    const adapter = server.io.of(`/${NS}`).adapter;
+    const adapter = fx.server.io.of(`/${NS}`).adapter;
     const original = adapter.fetchSockets;
     // A peer server that never answers in time: the adapter gives up after a while.
     adapter.fetchSockets = () =>

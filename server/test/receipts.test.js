@@ -5,9 +5,8 @@
 
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const net = require('node:net');
-const { spawn, spawnSync } = require('node:child_process');
 const h = require('./helpers');
+const cluster = require('./cluster');
 const { packetKind } = require('../lib/stats');
 const { NS } = h;
 
@@ -30,20 +29,8 @@ async function receivedBy(sockets, sender, rooms, event) {
 }
 
 describe('receipts', () => {
-  let server;
-  const sockets = [];
-  const open = async () => {
-    const s = await h.client(server);
-    sockets.push(s);
-    return s;
-  };
-  before(async () => {
-    server = await h.startServer();
-  });
-  after(async () => {
-    for (const s of sockets) s.close();
-    await server.close();
-  });
+  const fx = h.serverFixture();
+  const open = () => fx.open();
 
   it('reach the consoles of the room only, with or without the namespace in the name', async () => {
     const [consoleA, consoleB, display1, display2, otherConsole] = await Promise.all([1, 2, 3, 4, 5].map(open));
@@ -180,33 +167,8 @@ describe('packet counters', () => {
   });
 });
 
-// A redis-server of our own on a free loopback port, when the program is installed.
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const srv = net.createServer();
-    srv.once('error', reject);
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => resolve(port));
-    });
-  });
-}
-
-async function startRedis() {
-  if (spawnSync('redis-server', ['--version']).status !== 0) return null;
-  const port = await freePort();
-  const child = spawn('redis-server', ['--port', String(port), '--bind', '127.0.0.1', '--save', '', '--appendonly', 'no'], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  let out = '';
-  child.stdout.on('data', (d) => (out += d));
-  await h.until(() => /Ready to accept connections/.test(out) || child.exitCode !== null, 'redis-server to start');
-  if (child.exitCode !== null) return null;
-  return { url: `redis://127.0.0.1:${port}`, stop: () => child.kill('SIGKILL') };
-}
-
 describe('receipts across two servers sharing rooms through Redis', async () => {
-  const redis = await startRedis();
+  const redis = cluster.redisInstalled() ? await cluster.startRedis() : null;
   const skip = !redis && 'redis-server is not installed';
   let one, two;
   const sockets = [];
@@ -219,7 +181,7 @@ describe('receipts across two servers sharing rooms through Redis', async () => 
     if (!redis) return;
     for (const s of sockets) s.close();
     await Promise.all([one.close(), two.close()]);
-    redis.stop();
+    await redis.stop();
   });
 
   it('reach the consoles on either server and no display', { skip }, async () => {

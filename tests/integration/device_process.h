@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace cuewise::testing {
 
@@ -58,25 +59,43 @@ public:
         process.waitForFinished(5000);
     }
 
-    // The latest state line, reading whatever has arrived.
-    const Json &state()
+    // Every state line printed so far, reading whatever has arrived.
+    const std::vector<Json> &lines()
     {
         while (process.canReadLine()) {
             const QByteArray line = process.readLine();
             Json parsed = Json::parse(line.constData(), nullptr, false);
-            if (parsed.is_object())
-                last = std::move(parsed);
+            if (parsed.is_object()) {
+                last = parsed;
+                history.push_back(std::move(parsed));
+            }
         }
+        return history;
+    }
+    // The latest state line.
+    const Json &state()
+    {
+        lines();
         return last;
     }
-    bool waitFor(const std::function<bool(const Json &)> &condition, int ms = 10000)
+    bool waitFor(const std::function<bool(const Json &)> &condition, int ms = 15000)
     {
         return QTest::qWaitFor([&] { return !state().is_null() && condition(state()); }, ms);
+    }
+    // Whether a line from the index on met the condition.
+    bool printedSince(std::size_t from, const std::function<bool(const Json &)> &condition)
+    {
+        const auto &all = lines();
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (condition(all[i]))
+                return true;
+        return false;
     }
 
     QTemporaryDir ownDir;
     QProcess process;
     Json last;
+    std::vector<Json> history;
 };
 
 } // namespace cuewise::testing

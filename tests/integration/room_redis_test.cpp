@@ -1,6 +1,7 @@
 // Two venue servers sharing rooms through Redis, with cuewise-device processes: a console on one
 // server and displays on the other stay in step, and when the displays' server dies they come back
 // through the venue's proxy to the other one, and the room carries on.
+#include "device_process.h"
 #include "venue_server.h"
 
 #include <QDeadlineTimer>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <vector>
 
+using cuewise::testing::DeviceProcess;
 using cuewise::testing::VenueServer;
 using Json = nlohmann::ordered_json;
 
@@ -123,65 +125,6 @@ public:
 
     QProcess process;
     int port = 0;
-};
-
-// One cuewise-device process and every state line it printed.
-class DeviceProcess
-{
-public:
-    DeviceProcess(const QString &url, const QString &room, const QString &role)
-    {
-        process.setProgram(qEnvironmentVariable("CUEWISE_BINARY_DIR") + "/bin/cuewise-device");
-        process.setArguments(
-            {"--room", room, "--role", role, "--url", url, "--documents", dir.path()});
-        process.setStandardErrorFile(QProcess::nullDevice());
-        process.start();
-    }
-    ~DeviceProcess()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.write("quit\n");
-            if (!process.waitForFinished(3000)) {
-                process.kill();
-                process.waitForFinished(3000);
-            }
-        }
-    }
-
-    void send(const char *command) { process.write(command); }
-
-    const std::vector<Json> &lines()
-    {
-        while (process.canReadLine()) {
-            const QByteArray line = process.readLine();
-            Json parsed = Json::parse(line.constData(), nullptr, false);
-            if (parsed.is_object())
-                history.push_back(std::move(parsed));
-        }
-        return history;
-    }
-    const Json &state()
-    {
-        static const Json none;
-        return lines().empty() ? none : history.back();
-    }
-    bool waitFor(const std::function<bool(const Json &)> &condition, int ms = 15000)
-    {
-        return QTest::qWaitFor([&] { return !state().is_null() && condition(state()); }, ms);
-    }
-    // Whether a line from the index on met the condition.
-    bool printedSince(std::size_t from, const std::function<bool(const Json &)> &condition)
-    {
-        const auto &all = lines();
-        for (std::size_t i = from; i < all.size(); ++i)
-            if (condition(all[i]))
-                return true;
-        return false;
-    }
-
-    QTemporaryDir dir;
-    QProcess process;
-    std::vector<Json> history;
 };
 
 TEST(RoomOverRedis, DisplaysOnAKilledServerComeBackThroughTheProxyAndStayInStep)
