@@ -54,20 +54,13 @@ Result ours(const std::string &url, int actions, int displayCount, Json &envelop
 {
     const std::string room = "bench-" + std::to_string(displayCount);
     Result result;
-    auto console = makeTestDevice(url);
-    console->join(room, "Console");
-    std::vector<std::unique_ptr<TestDevice>> displays;
-    for (int i = 0; i < displayCount; ++i) {
-        displays.push_back(makeTestDevice(url));
-        displays.back()->join(room, "Display");
-    }
-    if (!waitUntil([&] { return console->vm().displayCount == displayCount; }, 60000)) {
+    auto joined = joinRoomOf(url, room, displayCount, 60000);
+    if (!joined.joined) {
         std::fprintf(stderr, "displays did not all join\n");
         return result;
     }
-    for (auto &d : displays)
-        settle(*d, room);
-    settle(*console, room);
+    auto &console = joined.console;
+    auto &displays = joined.displays;
     QTest::qWait(200);
 
     bool expected = false;

@@ -143,20 +143,13 @@ RoomResult measure(VenueServer &server, int displayCount, int actions)
 
     const auto setUpBegin = std::chrono::steady_clock::now();
     const double setUpCpu = cpuMillis(server.pid());
-    auto console = makeTestDevice(url);
-    console->join(room, "Console");
-    std::vector<std::unique_ptr<TestDevice>> displays;
-    for (int i = 0; i < displayCount; ++i) {
-        displays.push_back(makeTestDevice(url));
-        displays.back()->join(room, "Display");
-    }
-    if (!waitUntil([&] { return console->vm().displayCount == displayCount; }, 300000)) {
+    auto joined = joinRoomOf(url, room, displayCount, 300000);
+    if (!joined.joined) {
         std::fprintf(stderr, "displays did not all join\n");
         return r;
     }
-    for (auto &d : displays)
-        settle(*d, room);
-    settle(*console, room);
+    auto &console = joined.console;
+    auto &displays = joined.displays;
     r.setUpMs = millisSince(setUpBegin);
     r.setUpCpuMs = cpuMillis(server.pid()) - setUpCpu;
     r.benchFiles = openFiles(QCoreApplication::applicationPid());

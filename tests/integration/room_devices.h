@@ -18,6 +18,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace cuewise::testing {
 
@@ -67,6 +68,34 @@ inline bool settle(TestDevice &d, const std::string &room)
     bool answered = false;
     d.socket().roomMember([&](const SocketApiResponse &) { answered = true; }, {room});
     return waitUntil([&] { return answered; });
+}
+
+// A console and `displays` displays joined to one room, each settled on it; `joined` is false when
+// the console did not count every display in time.
+struct JoinedRoom
+{
+    std::unique_ptr<TestDevice> console;
+    std::vector<std::unique_ptr<TestDevice>> displays;
+    bool joined = false;
+};
+
+inline JoinedRoom joinRoomOf(const std::string &url, const std::string &room, int displays,
+                             int timeoutMs)
+{
+    JoinedRoom r;
+    r.console = makeTestDevice(url);
+    r.console->join(room, "Console");
+    for (int i = 0; i < displays; ++i) {
+        r.displays.push_back(makeTestDevice(url));
+        r.displays.back()->join(room, "Display");
+    }
+    r.joined = waitUntil([&] { return r.console->vm().displayCount == displays; }, timeoutMs);
+    if (!r.joined)
+        return r;
+    for (auto &d : r.displays)
+        settle(*d, room);
+    settle(*r.console, room);
+    return r;
 }
 
 } // namespace cuewise::testing
