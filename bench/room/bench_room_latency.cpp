@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/platform.h"
 #include "quantiles.h"
+#include "room_action.h"
 #include "room_devices.h"
 #include "venue_server.h"
 
@@ -45,11 +46,6 @@ struct Result
     std::vector<double> last; // the slowest display of each action
 };
 
-double millisSince(std::chrono::steady_clock::time_point t)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-}
-
 Result ours(const std::string &url, int actions, int displayCount, Json &envelopeOut)
 {
     const std::string room = "bench-" + std::to_string(displayCount);
@@ -63,23 +59,7 @@ Result ours(const std::string &url, int actions, int displayCount, Json &envelop
     auto &displays = joined.displays;
     QTest::qWait(200);
 
-    bool expected = false;
-    std::chrono::steady_clock::time_point begin;
-    std::vector<double> applied(displays.size(), -1);
-    int missing = 0;
-    // A plain event loop: QTest's waits sleep between polls and would add their sleep to every
-    // figure.
-    QEventLoop loop;
-    for (std::size_t i = 0; i < displays.size(); ++i) {
-        EventTimerViewMdl *vm = &displays[i]->vm();
-        vm->addListener([&, i, vm] {
-            if (applied[i] < 0 && vm->clock.isRunning() == expected) {
-                applied[i] = millisSince(begin);
-                if (--missing == 0)
-                    loop.quit();
-            }
-        });
-    }
+    RoomAction action(displays);
     envelopeOut = Json{{"destinations", {room}},
                        {"payload", console->vm().getTimerStatus()},
                        {"socketEvent", "com.larkspire.timer:update"},
@@ -88,24 +68,11 @@ Result ours(const std::string &url, int actions, int displayCount, Json &envelop
 
     const int warmUp = 20;
     for (int a = 0; a < warmUp + actions; ++a) {
-        std::fill(applied.begin(), applied.end(), -1);
-        missing = int(applied.size());
-        expected = !console->vm().clock.isRunning();
-        QTimer timeout;
-        timeout.setSingleShot(true);
-        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timeout.start(30000);
-        begin = std::chrono::steady_clock::now();
-        if (expected)
-            console->vm().start(console->connected());
-        else
-            console->vm().stop(console->connected());
-        if (missing > 0)
-            loop.exec();
-        if (missing > 0) {
+        if (!action.toggle(*console, 30000)) {
             std::fprintf(stderr, "action %d did not reach every display\n", a);
             break;
         }
+        const auto &applied = action.applied();
         if (a >= warmUp) {
             result.each.insert(result.each.end(), applied.begin(), applied.end());
             result.last.push_back(*std::max_element(applied.begin(), applied.end()));

@@ -14,6 +14,7 @@
 #include "base/log.h"
 #include "base/platform.h"
 #include "quantiles.h"
+#include "room_action.h"
 #include "room_devices.h"
 #include "venue_server.h"
 
@@ -43,11 +44,6 @@ const std::string ns = "com.larkspire.timer";
 // the server wrote to it before. Left out of the counts below.
 const std::string mark = "bench:mark";
 const int warmUp = 5;
-
-double millisSince(std::chrono::steady_clock::time_point t)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-}
 
 // utime + stime of a process in milliseconds, -1 when unreadable.
 double cpuMillis(qint64 pid)
@@ -162,48 +158,19 @@ RoomResult measure(VenueServer &server, int displayCount, int actions)
     for (auto &d : displays)
         d->socket().on(mark, [&](const Json &) { ++marks; });
 
-    bool expected = false;
-    std::chrono::steady_clock::time_point begin;
-    std::vector<double> applied(displays.size(), -1);
-    int missing = 0;
-    // A plain event loop: QTest's waits sleep between polls and would add their sleep to every
-    // figure.
-    QEventLoop loop;
-    for (std::size_t i = 0; i < displays.size(); ++i) {
-        EventTimerViewMdl *vm = &displays[i]->vm();
-        vm->addListener([&, i, vm] {
-            if (applied[i] < 0 && vm->clock.isRunning() == expected) {
-                applied[i] = millisSince(begin);
-                if (--missing == 0)
-                    loop.quit();
-            }
-        });
-    }
+    RoomAction action(displays);
 
     Json statsBefore;
     for (int a = 0; a < warmUp + actions; ++a) {
         if (a == warmUp)
             statsBefore = serverStats(server);
-        std::fill(applied.begin(), applied.end(), -1);
-        missing = int(applied.size());
-        expected = !console->vm().clock.isRunning();
         const int receiptsBefore = receipts;
-        QTimer timeout;
-        timeout.setSingleShot(true);
-        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timeout.start(60000);
-        const double cpuBefore = cpuMillis(server.pid());
-        begin = std::chrono::steady_clock::now();
-        if (expected)
-            console->vm().start(console->connected());
-        else
-            console->vm().stop(console->connected());
-        if (missing > 0)
-            loop.exec();
-        if (missing > 0) {
+        double cpuBefore = 0;
+        if (!action.toggle(*console, 60000, [&] { cpuBefore = cpuMillis(server.pid()); })) {
             std::fprintf(stderr, "action %d did not reach every display\n", a);
             return r;
         }
+        const auto &applied = action.applied();
         // The server's share of the action ends with the last receipt it relays.
         if (!waitUntil([&] { return receipts >= receiptsBefore + displayCount; }, 60000)) {
             std::fprintf(stderr, "action %d: the console got %d of %d receipts\n", a,
