@@ -6,11 +6,28 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QToolButton>
 
 namespace cuewise {
 
 namespace {
+
+// A title squeezed by a small window ends in "…" instead of being cut under the entries beside it.
+class ElidedTitle : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(contentsRect(), alignment(),
+                   fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    }
+};
 
 QHBoxLayout *barRow(QWidget *bar)
 {
@@ -22,7 +39,7 @@ QHBoxLayout *barRow(QWidget *bar)
 
 QLabel *titleLabel(QWidget *bar, const char *name)
 {
-    auto *title = new QLabel(bar);
+    auto *title = new ElidedTitle(bar);
     title->setObjectName(name);
     title->setAlignment(Qt::AlignCenter);
     // Never asks for more room than the bar has: a long version text is cut, not the window grown.

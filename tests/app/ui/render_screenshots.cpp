@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -43,6 +45,8 @@ void registerServices(const QString &dbDir)
         [] { return std::make_shared<EventTimerViewMdl>(); });
 }
 
+QImage lastShot;
+
 // One state: a fresh screen of the given size, put into the state, drawn, saved.
 void shot(const char *name, QSize size, const std::function<void(EventTimerViewMdl &)> &setUp)
 {
@@ -58,7 +62,8 @@ void shot(const char *name, QSize size, const std::function<void(EventTimerViewM
     root.resize(size); // a layout change of the state may have grown the window
     QTest::qWait(20);
     const QString path = QDir(outDir).filePath(QString(name) + ".png");
-    if (!root.grab().save(path))
+    lastShot = root.grab().toImage();
+    if (!lastShot.save(path))
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     else
         std::printf("%s\n", qPrintable(path));
@@ -167,5 +172,42 @@ int main(int argc, char **argv)
         vm.timerView = TimerView::speakerView;
         vm.updateVeTimer(state(6000, 60, true));
     });
+    // Every view at every window size on every background, one sheet per view: rows are the
+    // sizes, columns green, yellow, red and a flash.
+    const std::pair<const char *, TimerView> views[] = {{"console", TimerView::consoleView},
+                                                        {"display", TimerView::dispalyView},
+                                                        {"speaker", TimerView::speakerView}};
+    const QSize sizes[] = {{500, 300}, {340, 200}, {200, 100}};
+    const char *backgrounds[] = {"green", "yellow", "red", "flash"};
+    for (const auto &[viewName, view] : views) {
+        QImage sheet(4 * 510, 300 + 200 + 100 + 30, QImage::Format_ARGB32);
+        sheet.fill(Qt::darkGray);
+        QPainter painter(&sheet);
+        int y = 0;
+        for (const QSize &size : sizes) {
+            for (int c = 0; c < 4; ++c) {
+                const QString name = QString("all_%1_%2x%3_%4")
+                                         .arg(viewName)
+                                         .arg(size.width())
+                                         .arg(size.height())
+                                         .arg(backgrounds[c]);
+                shot(qPrintable(name), size, [&](EventTimerViewMdl &vm) {
+                    vm.role = view == TimerView::consoleView ? "Console" : "Display";
+                    vm.timerView = view;
+                    vm.updateVeTimer(c == 0   ? state(754, 120, true)
+                                     : c == 1 ? state(58, 60, true)
+                                              : state(-754, 60, true));
+                    if (c == 3) {
+                        vm.currentColor = 0xFFFFFFFF; // the white phase of a blink
+                        vm.notifyListeners();
+                    }
+                });
+                painter.drawImage(c * 510, y, lastShot);
+            }
+            y += size.height() + 10;
+        }
+        painter.end();
+        sheet.save(QDir(outDir).filePath(QString("sheet_%1.png").arg(viewName)));
+    }
     return 0;
 }
