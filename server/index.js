@@ -85,8 +85,9 @@ async function memberList(nsp, room, log) {
   return { room, members };
 }
 
-// Consoles of a room also sit in a companion room, the only members receipts go to. Its name
-// starts with a NUL character, which no room a device names may (lib/validate.js).
+// Consoles of a room also sit in a companion room, the only members receipts and member lists
+// go to. Its name starts with a NUL character, which no room a device names may
+// (lib/validate.js).
 const CONSOLES_OF = '\u0000consoles:';
 const consolesOf = (room) => `${CONSOLES_OF}${room}`;
 const isConsolesRoom = (room) => room.startsWith(CONSOLES_OF);
@@ -137,9 +138,11 @@ function serveNamespace(io, name, log) {
       await socket.join(asConsole ? [...rooms, ...rooms.map(consolesOf)] : rooms);
       if (!asConsole) for (const room of rooms) await socket.leave(consolesOf(room));
       log(`join ${nsp.name} ${socket.id} ${JSON.stringify(rooms)}`);
+      // Only consoles count members. Sent to every member, a room of N set up by N joins would
+      // cost about N³/2 member entries on the wire, and a server restart sets every room up again.
       const after = async () => {
         for (const room of rooms) {
-          nsp.to(room).emit(ev.joinSuccess, { data: [await memberList(nsp, room, log)] });
+          nsp.to(consolesOf(room)).emit(ev.joinSuccess, { data: [await memberList(nsp, room, log)] });
         }
       };
       return [apiResponse(begin, { data: rooms.map((room) => ({ room })), total: rooms.length }), after];

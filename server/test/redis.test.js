@@ -123,7 +123,7 @@ describe('servers sharing rooms through Redis', { skip: !cluster.redisInstalled(
       assert.equal(ackedFirst, false, 'the relay waited for the acknowledgement');
 
       const late = await dev(one.url, { isConsole: false });
-      const [list] = await membersBecome(late, [consoleSocket.id, local.id, late.id]);
+      const [list] = await membersBecome(consoleSocket, [consoleSocket.id, local.id, late.id]);
       assert.equal(list.data[0].room, ROOM);
       assert.equal((await h.request(late, `${NS}:room:member`, { rooms: [ROOM] })).total, 3);
       assert.ok(one.lines.some((l) => l.includes("listing this server's only")), one.lines.join('\n'));
@@ -134,25 +134,37 @@ describe('servers sharing rooms through Redis', { skip: !cluster.redisInstalled(
     });
   }
 
-  it("moves a killed server's devices to the other through the proxy, and the room carries on", async () => {
-    const [one, two] = await twoServers();
-    // The proxy prefers the second server: the displays land there.
-    const proxy = await createProxy({ backends: [two.address, one.address] });
-    later(() => proxy.close());
-    const proxied = `http://127.0.0.1:${proxy.port}`;
-    const consoleSocket = await dev(one.url, { isConsole: true });
-    const a = await dev(proxied, { isConsole: false });
-    const b = await dev(proxied, { isConsole: false });
-    await membersBecome(consoleSocket, [consoleSocket.id, a.id, b.id]);
-    assert.ok(two.lines.some((l) => l.startsWith(`join /${NS} ${a.id}`)), 'the display is not on the second server');
+  // A frozen server still accepts connections (the kernel does) but answers nothing: the proxy
+  // finds it out by asking, and moves its devices.
+  for (const fault of ['killed', 'frozen']) {
+    it(`moves a ${fault} server's devices to the other through the proxy, and the room carries on`, async () => {
+      const [one, two] = await twoServers();
+      // The proxy prefers the second server: the displays land there.
+      const proxy = await createProxy({ backends: [two.address, one.address], probeIntervalMs: 250, probeTimeoutMs: 500 });
+      later(() => proxy.close());
+      const proxied = `http://127.0.0.1:${proxy.port}`;
+      const consoleSocket = await dev(one.url, { isConsole: true });
+      const a = await dev(proxied, { isConsole: false });
+      const b = await dev(proxied, { isConsole: false });
+      await membersBecome(consoleSocket, [consoleSocket.id, a.id, b.id]);
+      assert.ok(two.lines.some((l) => l.startsWith(`join /${NS} ${a.id}`)), 'the display is not on the second server');
 
-    two.process.kill('SIGKILL');
-    await h.until(() => a.joins > 1 && b.joins > 1, 'both displays to join again');
-    await membersBecome(consoleSocket, [consoleSocket.id, a.id, b.id]);
-    assert.ok(one.lines.some((l) => l.startsWith(`join /${NS} ${a.id}`)), 'the display is not on the first server');
+      if (fault === 'killed') {
+        two.process.kill('SIGKILL');
+      } else {
+        two.process.kill('SIGSTOP');
+        later(() => two.process.kill('SIGCONT'));
+      }
+      const cut = Date.now();
+      await h.until(() => a.joins > 1 && b.joins > 1, 'both displays to join again');
+      // Well inside the time-out of the server's pings (45 s), which would move them anyway.
+      assert.ok(Date.now() - cut < 10000, `moved after ${Date.now() - cut} ms`);
+      await membersBecome(consoleSocket, [consoleSocket.id, a.id, b.id]);
+      assert.ok(one.lines.some((l) => l.startsWith(`join /${NS} ${a.id}`)), 'the display is not on the first server');
 
-    const update = h.envelope([ROOM], `${NS}:update`, { currentTime: 7 }, [consoleSocket.id]);
-    assert.equal((await h.request(consoleSocket, `${NS}:notification`, update)).total, 3);
-    for (const s of [a, b]) assert.deepEqual((await h.nextEvent(s, `${NS}:update`, (e) => e.payload.currentTime === 7))[0], update);
-  });
+      const update = h.envelope([ROOM], `${NS}:update`, { currentTime: 7 }, [consoleSocket.id]);
+      assert.equal((await h.request(consoleSocket, `${NS}:notification`, update)).total, 3);
+      for (const s of [a, b]) assert.deepEqual((await h.nextEvent(s, `${NS}:update`, (e) => e.payload.currentTime === 7))[0], update);
+    });
+  }
 });

@@ -34,7 +34,7 @@ describe('rooms', () => {
     assert.ok(server.lines.some((l) => l.startsWith('join /com.larkspire.timer ') && l.includes(c.id)));
   });
 
-  it('sends join:success with the member list to the room, joiners in order', async () => {
+  it("sends join:success with the member list to the room's consoles only, joiners in order", async () => {
     const consoleData = { isConsole: true, deviceUUID: 'console-1', system: 'windows' };
     const displayData = { isConsole: false, deviceUUID: 'display-1', system: 'windows' };
     const console1 = await open();
@@ -56,17 +56,26 @@ describe('rooms', () => {
       ],
     };
     const twoMembers = (m) => m.data[0].members.length === 2;
-    for (const s of [console1, display]) {
-      const [msg] = await h.nextEvent(s, `${NS}:room:join:success`, twoMembers);
-      assert.deepEqual(msg, expected);
+    const [msg] = await h.nextEvent(console1, `${NS}:room:join:success`, twoMembers);
+    assert.deepEqual(msg, expected);
+    // Later relays arrive after any stray join:success would have.
+    for (const [s, room] of [[elsewhere, 'other-room'], [display, 'hall-b']]) {
+      await h.request(s, `${NS}:notification`, h.envelope([room], 'mark'));
+      await h.nextEvent(s, 'mark');
     }
-    // A later relay to the other room arrives after any stray join:success would have.
-    await h.request(elsewhere, `${NS}:notification`, h.envelope(['other-room'], 'mark'));
-    await h.nextEvent(elsewhere, 'mark');
-    assert.deepEqual(
-      elsewhere.received.filter((r) => r.args[0]?.data?.[0]?.room === 'hall-b'),
-      [],
-    );
+    assert.deepEqual(elsewhere.received.filter((r) => r.args[0]?.data?.[0]?.room === 'hall-b'), []);
+    assert.deepEqual(display.received.filter((r) => r.event === `${NS}:room:join:success`), []);
+
+    // A display set up again as a console starts getting the lists; the console turned display
+    // stops.
+    await h.join(display, 'hall-b', consoleData);
+    await h.join(console1, 'hall-b', displayData);
+    const swapped = (m) => m.data[0].members.every((x) => x.data.isConsole === (x.id === display.id));
+    const [toNewConsole] = await h.nextEvent(display, `${NS}:room:join:success`, swapped);
+    assert.equal(toNewConsole.data[0].members.length, 2);
+    await h.request(console1, `${NS}:notification`, h.envelope(['hall-b'], 'mark2'));
+    await h.nextEvent(console1, 'mark2');
+    assert.deepEqual(console1.received.filter((r) => r.event === `${NS}:room:join:success` && swapped(r.args[0])), []);
   });
 
   it('answers a member request with the list and its size; a rejoin replaces the data, a leaver drops out', async () => {

@@ -1,15 +1,9 @@
 // Renders the set-up screens offscreen to PNG files: the set-up page with the wizard, its error,
 // the device form dialog and the QR code dialog, at the console's and the display's sizes.
 //   cuewise_setup_screenshots <output directory>
-#include "app/config/app_config_service.h"
 #include "app/setup/ve_config.h"
 #include "app/setup/ve_config_viewmdl.h"
-#include "app/startup/navigation_service.h"
-#include "app/timer/preset_duration_query.h"
-#include "app/ui/event_timer.h"
-#include "app/ui/root.h"
-#include "base/service_registry.h"
-#include "widgets/ve_status_bar_viewmdl.h"
+#include "support/screen_services.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -30,8 +24,6 @@ QString outDir;
 
 void registerServices(const QString &dbDir)
 {
-    locator().reset();
-    QCoro::waitFor(setupPresetDuration(dbDir.toStdString()));
     auto config = std::make_shared<AppConfigService>();
     QFile asset(QStringLiteral(CUEWISE_SOURCE_DIR "/assets/json/app_config.json"));
     if (asset.open(QIODevice::ReadOnly)) {
@@ -40,15 +32,8 @@ void registerServices(const QString &dbDir)
             config->write(key, value);
     }
     config->write("_deviceUUID", "5f0c2a8e-3b1d-4c55-9d2e-8a7b6c5d4e3f");
-    locator().registerSingleton<AppConfigService>(config);
-    locator().registerSingleton<VeStatusBarHelper>(std::make_shared<VeStatusBarHelper>());
-    locator().registerFactory<VeStatusBarViewmdl>(
-        [] { return std::make_shared<VeStatusBarViewmdl>(); });
+    test::registerScreenServices(dbDir.toStdString(), config);
     locator().registerFactory<VeConfigViewMdl>([] { return std::make_shared<VeConfigViewMdl>(); });
-    locator().registerSingleton<NavigationService>(std::make_shared<NavigationService>());
-    locator().registerLazySingleton<RootViewMdl>([] { return std::make_shared<RootViewMdl>(); });
-    locator().registerFactory<RootLayoutViewMdl>(
-        [] { return std::make_shared<RootLayoutViewMdl>(); });
     locator().registerFactory<EventTimerViewMdl>(
         [] { return std::make_shared<EventTimerViewMdl>(); });
 }

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "app/config/app_config_service.h"
-#include "app/startup/navigation_service.h"
 #include "app/timer/preset_duration.h"
-#include "app/timer/preset_duration_query.h"
 #include "repo/repo_service.h"
+#include "support/screen_services.h"
 #include "support/timer_fixture.h"
-#include "widgets/ve_status_bar_viewmdl.h"
 
 #include <QTemporaryDir>
 #include <optional>
@@ -25,18 +22,9 @@ protected:
     {
         TimerFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
-        QCoro::waitFor(setupPresetDuration(dir.path().toStdString()));
         config = std::make_shared<AppConfigService>();
         config->write("alwaysOnTop", true);
-        locator().registerSingleton<AppConfigService>(config);
-        locator().registerSingleton<VeStatusBarHelper>(std::make_shared<VeStatusBarHelper>());
-        locator().registerFactory<VeStatusBarViewmdl>(
-            [] { return std::make_shared<VeStatusBarViewmdl>(); });
-        locator().registerSingleton<NavigationService>(std::make_shared<NavigationService>());
-        locator().registerLazySingleton<RootViewMdl>(
-            [] { return std::make_shared<RootViewMdl>(); });
-        locator().registerFactory<RootLayoutViewMdl>(
-            [] { return std::make_shared<RootLayoutViewMdl>(); });
+        registerScreenServices(dir.path().toStdString(), config);
         locator().registerFactory<EventTimerViewMdl>([] {
             auto vm = std::make_shared<EventTimerViewMdl>();
             vm->blinkPeriod = std::chrono::milliseconds(20);

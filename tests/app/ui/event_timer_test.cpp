@@ -5,7 +5,7 @@
 #include "app/ui/event_timer.h"
 #include "app/ui/notice_dialog.h"
 #include "app/ui/root.h"
-#include "presets_fixture.h"
+#include "screen_fixture.h"
 #include "widgets/ve_status_bar.h"
 
 #include <QApplication>
@@ -21,69 +21,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class EventTimerScreen : public test::PresetsFixture
+class EventTimerScreen : public test::ScreenFixture
 {
 protected:
-    std::unique_ptr<Root> root;
-
-    void TearDown() override
-    {
-        root.reset();
-        PresetsFixture::TearDown();
-    }
-
-    void open()
-    {
-        root = std::make_unique<Root>();
-        root->resize(500, 300);
-        root->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
-    }
-
-    EventTimerViewMdl &vm()
-    {
-        return static_cast<EventTimer *>(find<QWidget>("eventTimer"))->model();
-    }
-
-    template<class T = QWidget>
-    T *find(const QString &name)
-    {
-        settle();
-        T *w = root->findChild<T *>(name);
-        EXPECT_TRUE(w) << name.toStdString();
-        return w;
-    }
-
-    bool shown(const QString &name)
-    {
-        settle();
-        QWidget *w = root->findChild<QWidget *>(name);
-        return w && w->isVisible();
-    }
-
-    void click(const QString &name)
-    {
-        QWidget *w = find(name);
-        ASSERT_TRUE(w && w->isVisible()) << name.toStdString() << " is not shown";
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        settle();
-    }
-
-    // The screen draws an announcement on the next turn of the event loop.
-    static void settle() { QCoreApplication::processEvents(); }
-
-    QString time()
-    {
-        settle();
-        QString text = find<ClockGlyph>("timerSign")->text();
-        for (const char *d : {"digit600", "digit60", "digit10", "digit1"}) {
-            if (QString(d) == "digit10")
-                text += ":";
-            text += find<ClockGlyph>(d)->text();
-        }
-        return text;
-    }
-
     QColor background()
     {
         settle();

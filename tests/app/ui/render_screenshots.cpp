@@ -1,14 +1,8 @@
 // Renders the main states of the timer screen offscreen to PNG files.
 //   cuewise_screenshots <output directory>
-#include "app/config/app_config_service.h"
-#include "app/startup/navigation_service.h"
 #include "app/timer/preset_duration.h"
-#include "app/timer/preset_duration_query.h"
-#include "app/ui/event_timer.h"
-#include "app/ui/root.h"
-#include "base/service_registry.h"
 #include "repo/repo_service.h"
-#include "widgets/ve_status_bar_viewmdl.h"
+#include "support/screen_services.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,19 +22,10 @@ QString outDir;
 
 void registerServices(const QString &dbDir)
 {
-    locator().reset();
-    QCoro::waitFor(setupPresetDuration(dbDir.toStdString()));
     auto config = std::make_shared<AppConfigService>();
     config->write("alwaysOnTop", true);
     config->write("limitPresetQty", 5);
-    locator().registerSingleton<AppConfigService>(config);
-    locator().registerSingleton<VeStatusBarHelper>(std::make_shared<VeStatusBarHelper>());
-    locator().registerFactory<VeStatusBarViewmdl>(
-        [] { return std::make_shared<VeStatusBarViewmdl>(); });
-    locator().registerSingleton<NavigationService>(std::make_shared<NavigationService>());
-    locator().registerLazySingleton<RootViewMdl>([] { return std::make_shared<RootViewMdl>(); });
-    locator().registerFactory<RootLayoutViewMdl>(
-        [] { return std::make_shared<RootLayoutViewMdl>(); });
+    test::registerScreenServices(dbDir.toStdString(), config);
     locator().registerFactory<EventTimerViewMdl>(
         [] { return std::make_shared<EventTimerViewMdl>(); });
 }

@@ -3,7 +3,7 @@
 #include "app/ui/clock_glyph.h"
 #include "app/ui/event_timer.h"
 #include "app/ui/root.h"
-#include "presets_fixture.h"
+#include "screen_fixture.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -38,62 +38,9 @@ double contrast(QColor a, QColor b)
     return (la + 0.05) / (lb + 0.05);
 }
 
-class ScreenFit : public test::PresetsFixture
+class ScreenFit : public test::ScreenFixture
 {
 protected:
-    std::unique_ptr<Root> root;
-
-    void TearDown() override
-    {
-        root.reset();
-        PresetsFixture::TearDown();
-    }
-
-    void open(QSize size = {500, 300})
-    {
-        root = std::make_unique<Root>();
-        root->resize(size);
-        root->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
-        settle();
-    }
-
-    EventTimerViewMdl &vm()
-    {
-        return static_cast<EventTimer *>(root->findChild<QWidget *>("eventTimer"))->model();
-    }
-
-    template<class T = QWidget>
-    T *find(const QString &name)
-    {
-        settle();
-        T *w = root->findChild<T *>(name);
-        EXPECT_TRUE(w) << name.toStdString();
-        return w;
-    }
-
-    bool shown(const QString &name)
-    {
-        settle();
-        QWidget *w = root->findChild<QWidget *>(name);
-        return w && w->isVisible();
-    }
-
-    void click(const QString &name)
-    {
-        QWidget *w = find(name);
-        ASSERT_TRUE(w && w->isVisible()) << name.toStdString() << " is not shown";
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        settle();
-    }
-
-    // Draws what is pending and lets the layouts settle.
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    }
-
     QRect inRoot(QWidget *w) const { return QRect(w->mapTo(root.get(), QPoint()), w->size()); }
 
     // Every shown text stands out from the pixels around it, as drawn.

@@ -6,7 +6,7 @@
 #include "app/ui/clock_glyph.h"
 #include "app/ui/event_timer.h"
 #include "app/ui/root.h"
-#include "presets_fixture.h"
+#include "screen_fixture.h"
 
 #include <QTest>
 
@@ -15,22 +15,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class TickAllocations : public test::PresetsFixture
+class TickAllocations : public test::ScreenFixture
 {
 protected:
-    std::unique_ptr<Root> root;
-
-    void TearDown() override
-    {
-        root.reset();
-        PresetsFixture::TearDown();
-    }
-
-    EventTimerViewMdl &vm()
-    {
-        return static_cast<EventTimer *>(root->findChild<QWidget *>("eventTimer"))->model();
-    }
-
     // Lets the clock tick `ticks` times, drawing each as the event loop does. Looks nothing up
     // while it waits: that would count.
     static bool runTicks(const VeTimer &clock, int ticks)
@@ -46,10 +33,7 @@ TEST_F(TickAllocations, NoneInTheApplicationPerTickInEveryView)
         GTEST_SKIP() << "malloc cannot be replaced in this build";
     storePresets({{300, 60}, {600, 120}});
     setLimit(5);
-    root = std::make_unique<Root>();
-    root->resize(500, 300);
-    root->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+    open();
     QTest::qWait(20);
 
     struct Case
