@@ -59,6 +59,8 @@ function answers(target, timeoutMs) {
     };
     socket.setTimeout(timeoutMs, () => done(false));
     socket.once('error', () => done(false));
+    // Closed without a word is no answer either; a pending probe would stop all later ones.
+    socket.once('close', () => done(false));
     socket.once('connect', () => socket.write('HEAD / HTTP/1.0\r\n\r\n'));
     socket.once('data', () => done(true));
   });
