@@ -15,7 +15,8 @@ namespace cuewise::test {
 // What the root and timer screens look up, registered afresh: a preset store in `dbDir`, the
 // given configuration, the status bar and the screens' view-models. The timer's view-model
 // factory is left to the caller, which may want shorter blink periods.
-inline void registerScreenServices(const std::string &dbDir, std::shared_ptr<AppConfigService> config)
+inline void registerScreenServices(const std::string &dbDir,
+                                   std::shared_ptr<AppConfigService> config)
 {
     locator().reset();
     QCoro::waitFor(setupPresetDuration(dbDir));
