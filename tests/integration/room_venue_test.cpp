@@ -103,6 +103,18 @@ protected:
         return d;
     }
 
+    // A console and a display joined on `server`, the display following the console's running
+    // ten minutes.
+    std::pair<TestDevice &, TestDevice &> countingRoom(VenueServer &server)
+    {
+        TestDevice &console = joined("Console", &server);
+        TestDevice &display = joined("Display", &server);
+        console.vm().handleButtonClick(600, console.connected());
+        console.vm().start(console.connected());
+        EXPECT_TRUE(waitUntil([&] { return display.vm().clock.isRunning(); }));
+        return {console, display};
+    }
+
     static VenueServer *shared;
     static std::string failure;
     std::shared_ptr<test::FakeWindowManager> windowManager =
@@ -293,11 +305,8 @@ TEST_F(RoomVenueTest, AfterAServerRestartEveryDeviceRejoinsAndTheDisplayFollowsA
 {
     VenueServer server;
     ASSERT_TRUE(server.start()) << server.failure().toStdString();
-    TestDevice &console = joined("Console", &server);
-    TestDevice &display = joined("Display", &server);
-    console.vm().handleButtonClick(600, console.connected());
-    console.vm().start(console.connected());
-    ASSERT_TRUE(waitUntil([&] { return display.vm().clock.isRunning(); }));
+    auto [console, display] = countingRoom(server);
+    ASSERT_TRUE(display.vm().clock.isRunning());
 
     server.stop();
     ASSERT_TRUE(waitUntil([&] { return !console.connected() && !display.connected(); }));
@@ -316,11 +325,8 @@ TEST_F(RoomVenueTest, AConsoleRejoiningAfterItsDisplayBringsItsStateAndTheBandsT
 {
     VenueServer server;
     ASSERT_TRUE(server.start()) << server.failure().toStdString();
-    TestDevice &console = joined("Console", &server);
-    TestDevice &display = joined("Display", &server);
-    console.vm().handleButtonClick(600, console.connected());
-    console.vm().start(console.connected());
-    ASSERT_TRUE(waitUntil([&] { return display.vm().clock.isRunning(); }));
+    auto [console, display] = countingRoom(server);
+    ASSERT_TRUE(display.vm().clock.isRunning());
     EXPECT_EQ(display.device.statusBar->status, VeStatus::NORMAL);
 
     server.stop();
