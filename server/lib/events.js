@@ -13,6 +13,8 @@
 
 const fs = require('node:fs/promises');
 const path = require('node:path');
+const { DEFAULT_NAMESPACE, urlHost } = require('./config');
+const { reply } = require('./reply');
 
 const DEFAULT_EVENTS_DIR = path.join(__dirname, '..', 'events');
 const PREFIX = '/events/';
@@ -28,14 +30,6 @@ class HttpError extends Error {
     super(message);
     this.status = status;
   }
-}
-
-function envelope(data) {
-  return { data, isNew: false, message: 'ok', total: data.length, version: '1' };
-}
-
-function urlHost(host) {
-  return host.includes(':') ? `[${host}]` : host;
 }
 
 // The base address devices should use: the request's Host when it is a plain host[:port],
@@ -71,7 +65,7 @@ function parseRoute(pathname) {
   return null;
 }
 
-function createEventRoutes({ eventsDir = DEFAULT_EVENTS_DIR, namespaces = ['com.larkspire.timer'], log = () => {} } = {}) {
+function createEventRoutes({ eventsDir = DEFAULT_EVENTS_DIR, namespaces = [DEFAULT_NAMESPACE], log = () => {} } = {}) {
   const root = path.resolve(eventsDir);
 
   // Reads <root>/<id>/<file> as JSON. The real path must stay inside the events folder, so a
@@ -129,7 +123,7 @@ function createEventRoutes({ eventsDir = DEFAULT_EVENTS_DIR, namespaces = ['com.
       const { eventBase, socketUrl } = await eventDocs(id, base);
       const presenter = requireObject(await readDoc(id, 'presenter.json'), id, 'presenter.json');
       const endpoint = { ...(presenter.endpoint || {}), sessionUrl: `${eventBase}/sessions`, socketUrl };
-      return envelope([{ ...presenter, endpoint }]);
+      return reply({ data: [{ ...presenter, endpoint }] });
     },
     async sessions(id, base, query) {
       await eventDocs(id, base);
@@ -142,7 +136,7 @@ function createEventRoutes({ eventsDir = DEFAULT_EVENTS_DIR, namespaces = ['com.
         .filter((s) => s !== null && typeof s === 'object' && !Array.isArray(s))
         .map((s) => ({ eventShortCode: presenter.eventShortCode ?? null, ...s }))
         .filter((s) => s.eventShortCode === code);
-      return envelope(list);
+      return reply({ data: list });
     },
   };
 

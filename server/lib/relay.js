@@ -1,0 +1,156 @@
+'use strict';
+
+// The room protocol of one namespace: joins, member lists and the relay of notifications, each
+// request answered in the reply envelope (lib/reply.js).
+
+const { MAX_ROOMS_PER_SOCKET, checkMessage, checkJoin, checkMember, checkNotification } = require('./validate');
+const { reply } = require('./reply');
+const { clusterAnswer } = require('./cluster');
+
+// The room's members across the cluster; this server's own when the cluster does not answer, so a
+// join is never held up by a stuck peer.
+async function memberList(nsp, room, log) {
+  let sockets;
+  try {
+    sockets = await clusterAnswer(nsp.in(room).fetchSockets());
+  } catch (e) {
+    log(`error ${nsp.name} members of a room: ${e && e.message}; listing this server's only`);
+    sockets = await nsp.in(room).local.fetchSockets();
+  }
+  const members = sockets.map((s) => {
+    const joins = (s.data && s.data.joins) || [];
+    const entry = joins.find((j) => j.room === room);
+    return { id: s.id, data: entry ? entry.data : {} };
+  });
+  return { room, members };
+}
+
+// Consoles of a room also sit in a companion room, the only members receipts and member lists
+// go to. Its name starts with a NUL character, which no room a device names may
+// (lib/validate.js).
+const CONSOLES_OF = '\u0000consoles:';
+const consolesOf = (room) => `${CONSOLES_OF}${room}`;
+const isConsolesRoom = (room) => room.startsWith(CONSOLES_OF);
+
+// Sockets in the rooms across the cluster; this server's own count when the cluster does not
+// answer.
+async function countReached(nsp, rooms) {
+  try {
+    return (await clusterAnswer(nsp.in(rooms).fetchSockets())).length;
+  } catch {
+    const ids = new Set();
+    for (const room of rooms) for (const id of nsp.adapter.rooms.get(room) || []) ids.add(id);
+    return ids.size;
+  }
+}
+
+function serveNamespace(io, name, log) {
+  const nsp = io.of(`/${name}`);
+  const ev = {
+    join: `${name}:room:join`,
+    joinSuccess: `${name}:room:join:success`,
+    member: `${name}:room:member`,
+    notification: `${name}:notification`,
+  };
+  const ownEvents = new Set(Object.values(ev));
+  // The receipt a display sends back along a console's reply route ("update:receive", which the
+  // devices send with the namespace in front). Only consoles can use it: relayed to the whole
+  // room, every state would cost a delivery per member for each member's receipt.
+  const receipts = new Set(['update:receive', `${name}:update:receive`]);
+
+  const handlers = {
+    async [ev.join](socket, msg, begin) {
+      const error = checkJoin(msg);
+      if (error) return reply({ error }, begin);
+      const rooms = [...new Set(msg.rooms)];
+      // Join data is kept per room, as a list so it serialises across servers.
+      const joins = (socket.data.joins || []).filter((j) => !rooms.includes(j.room));
+      // A socket is in its own room too; the others are what a device joined.
+      const joined = new Set([...socket.rooms].filter((r) => r !== socket.id && !isConsolesRoom(r)));
+      for (const room of rooms) joined.add(room);
+      if (joined.size > MAX_ROOMS_PER_SOCKET) {
+        return reply({ error: `a socket may be in at most ${MAX_ROOMS_PER_SOCKET} rooms` }, begin);
+      }
+      for (const room of rooms) joins.push({ room, data: msg.data });
+      socket.data.joins = joins;
+      // A rejoin may change the role, so a display also leaves the consoles' room.
+      const asConsole = msg.data.isConsole === true;
+      await socket.join(asConsole ? [...rooms, ...rooms.map(consolesOf)] : rooms);
+      if (!asConsole) for (const room of rooms) await socket.leave(consolesOf(room));
+      log(`join ${nsp.name} ${socket.id} ${JSON.stringify(rooms)}`);
+      // Only consoles count members. Sent to every member, a room of N set up by N joins would
+      // cost about N³/2 member entries on the wire, and a server restart sets every room up again.
+      const after = async () => {
+        for (const room of rooms) {
+          nsp.to(consolesOf(room)).emit(ev.joinSuccess, { data: [await memberList(nsp, room, log)] });
+        }
+      };
+      return [reply({ data: rooms.map((room) => ({ room })), total: rooms.length }, begin), after];
+    },
+
+    async [ev.member](socket, msg, begin) {
+      const error = checkMember(msg);
+      if (error) return reply({ error }, begin);
+      const list = await memberList(nsp, msg.rooms[0], log);
+      return reply({ data: [list], total: list.members.length }, begin);
+    },
+
+    async [ev.notification](socket, msg, begin) {
+      const error = checkNotification(msg, ownEvents);
+      if (error) return reply({ error }, begin);
+      // A namespace-wide broadcast reaches the sender too, and each socket once. It goes out
+      // first: counting the receivers may ask every server of a cluster, and a slow one must
+      // neither delay the relay nor hold back this socket's next request.
+      const rooms = receipts.has(msg.socketEvent) ? msg.destinations.map(consolesOf) : msg.destinations;
+      nsp.to(rooms).emit(msg.socketEvent, msg);
+      return { later: countReached(nsp, rooms).then((total) => reply({ total }, begin)) };
+    },
+  };
+
+  async function handle(socket, event, args) {
+    const begin = Date.now();
+    const ack = typeof args[args.length - 1] === 'function' ? args.pop() : null;
+    const failed = (e) => reply({ error: `internal error: ${e && e.message}` }, begin);
+    let result;
+    try {
+      const handler = Object.hasOwn(handlers, event) ? handlers[event] : null;
+      if (!handler) {
+        result = reply({ error: `unknown event "${String(event).slice(0, 100)}"` }, begin);
+      } else {
+        const msgError = checkMessage(args);
+        result = msgError ? reply({ error: msgError }, begin) : await handler(socket, args[0], begin);
+      }
+    } catch (e) {
+      result = failed(e);
+    }
+    // A handler may return [response, follow-up] when something must go out after the
+    // acknowledgement, or { later } when the acknowledgement must not hold back the next request.
+    if (result && result.later) {
+      result.later.then(
+        (response) => ack && ack(response),
+        (e) => ack && ack(failed(e)),
+      );
+      return;
+    }
+    let after = null;
+    if (Array.isArray(result)) [result, after] = result;
+    if (result.err) log(`error ${nsp.name} ${socket.id} ${event}: ${result.err.message}`);
+    if (ack) ack(result);
+    if (after) await after();
+  }
+
+  nsp.on('connection', (socket) => {
+    log(`connect ${nsp.name} ${socket.id} ${socket.handshake.address}`);
+    // One socket's requests run in arrival order, so an "update" sent after
+    // another is never relayed before it, whatever the adapter's latency.
+    let queue = Promise.resolve();
+    socket.onAny((event, ...args) => {
+      queue = queue
+        .then(() => handle(socket, event, args))
+        .catch((e) => log(`error ${nsp.name} ${socket.id} ${event}: ${e && e.message}`));
+    });
+  });
+  return nsp;
+}
+
+module.exports = { serveNamespace };

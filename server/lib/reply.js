@@ -1,0 +1,27 @@
+'use strict';
+
+// The envelope devices get their answers in: every socket acknowledgement, and the presenter and
+// sessions documents over HTTP.
+
+// The devices read "version" as text; an integer would fail their decoding.
+const API_VERSION = '1';
+
+// Keys in the order the devices encode and expect. A refused request carries `err` after
+// `version`; an acknowledgement (given `begin`, ms) ends with when its handling began and ended.
+function reply({ data = [], total = data.length, error = null } = {}, begin) {
+  const res = {
+    data,
+    isNew: false,
+    message: error ? error : 'ok',
+    total,
+    version: API_VERSION,
+  };
+  if (error) res.err = { hasError: true, message: error };
+  if (begin !== undefined) {
+    res.timestampBegin = begin;
+    res.timestampEnd = Date.now();
+  }
+  return res;
+}
+
+module.exports = { API_VERSION, reply };
