@@ -215,10 +215,4 @@ void decodeInPlace(Json &value, std::vector<Json *> &todo)
     }
 }
 
-Json decodeValue(Json value)
-{
-    decodeInPlace(value);
-    return value;
-}
-
 } // namespace cuewise::docstore

@@ -45,6 +45,5 @@ Json encodeValue(const Json &value);
 // The value as read back: every {"@": object} wrapper replaced by the object inside.
 void decodeInPlace(Json &value, std::vector<Json *> &scratch);
 void decodeInPlace(Json &value);
-Json decodeValue(Json value);
 
 } // namespace cuewise::docstore

@@ -29,7 +29,6 @@ public:
 
     void setText(const std::string &text);
     const std::string &text() const { return text_; }
-    const QrMatrix &matrix() const { return matrix_; }
     // Side of the drawn symbol; the widget keeps a square of that side.
     void setSide(int side);
 

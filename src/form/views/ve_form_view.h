@@ -19,7 +19,6 @@ class VeFormView : public QScrollArea
 public:
     explicit VeFormView(const VeForm &form, QWidget *parent = nullptr);
 
-    const QList<VeFormNodeState *> &nodeViews() const { return views_; }
     // Every node view, depth first, in node order.
     QList<VeFormNodeState *> allNodeViews() const;
     QList<QWidget *> focusChain() const;
