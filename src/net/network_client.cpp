@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace cuewise {
 
@@ -80,6 +82,110 @@ int clampMs(std::chrono::milliseconds ms)
     return int(std::clamp<long long>(ms.count(), 1, std::numeric_limits<int>::max()));
 }
 
+// The address to send to: an http or https URL with a host, the parameters added to its query.
+QUrl requestAddress(const std::string &url, const std::map<std::string, std::string> &params)
+{
+    QUrl address(QString::fromStdString(url));
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || (scheme != "http" && scheme != "https") || address.host().isEmpty())
+        throw NetError(NetError::Kind::connectionError, "Invalid URL: " + url);
+    if (!params.empty())
+        address.setQuery(QString::fromStdString(
+                             encodeQuery(address.query(QUrl::FullyEncoded).toStdString(), params)),
+                         QUrl::StrictMode);
+    return address;
+}
+
+RequestOptions sentOptions(const NetworkClient::BaseOptions &options, const QUrl &address,
+                           std::map<std::string, std::string> queryParameters)
+{
+    RequestOptions sent;
+    sent.method = options.method;
+    sent.url = address.toString(QUrl::FullyEncoded).toStdString();
+    sent.queryParameters = std::move(queryParameters);
+    sent.connectTimeout = options.connectTimeout;
+    sent.sendTimeout = options.sendTimeout;
+    sent.receiveTimeout = options.receiveTimeout;
+    return sent;
+}
+
+QNetworkRequest buildRequest(const QUrl &address, const NetworkClient::BaseOptions &options)
+{
+    QNetworkRequest request(address);
+    // Qt has one time-out for "no progress": it covers connecting, sending and receiving.
+    request.setTransferTimeout(
+        clampMs(std::min({options.connectTimeout, options.sendTimeout, options.receiveTimeout})));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setRawHeader("Accept", "application/json");
+    return request;
+}
+
+// One request in flight and what its reply reported while running. Members are destroyed bottom
+// up: the reply goes before the state its handlers write to and before its manager.
+struct Transfer
+{
+    std::shared_ptr<QNetworkAccessManager> manager;
+    std::vector<std::string> redirects;
+    bool tooLarge = false;
+    std::unique_ptr<QNetworkReply> reply;
+};
+
+// Sends the request and waits until its reply finishes; a body over the limit aborts it.
+QCoro::Task<void> send(Transfer &transfer, const QNetworkRequest &request)
+{
+    transfer.reply.reset(transfer.manager->get(request));
+    QNetworkReply *reply = transfer.reply.get();
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [&transfer](const QUrl &to) {
+        transfer.redirects.push_back(to.toString(QUrl::FullyEncoded).toStdString());
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [&transfer, reply](qint64 received, qint64 total) {
+                         if (received > NetworkClient::maxBodyBytes ||
+                             total > NetworkClient::maxBodyBytes) {
+                             transfer.tooLarge = true;
+                             reply->abort();
+                         }
+                     });
+    co_await reply;
+}
+
+// The error of a transfer that got no answer; none when an answer came, whatever its status.
+std::optional<NetError> transferError(const QNetworkReply &reply, bool tooLarge, int timeoutMs)
+{
+    const QNetworkReply::NetworkError error = reply.error();
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (error == QNetworkReply::NoError || (status.isValid() && fromStatus(error)))
+        return std::nullopt;
+    if (tooLarge)
+        return NetError(NetError::Kind::connectionError,
+                        "Connection error: the answer is larger than " +
+                            std::to_string(NetworkClient::maxBodyBytes) + " bytes");
+    // Qt ends a transfer that made no progress within its time-out as cancelled; nothing else
+    // cancels a request here.
+    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+        return NetError(NetError::Kind::timeout,
+                        "Timeout: no progress within " + std::to_string(timeoutMs) + " ms");
+    return NetError(NetError::Kind::connectionError,
+                    "Connection error: " + reply.errorString().toStdString());
+}
+
+NetResponse decodeReply(Transfer &transfer, RequestOptions sent)
+{
+    QNetworkReply &reply = *transfer.reply;
+    NetResponse response;
+    response.data = decodeBody(reply, reply.readAll());
+    for (const auto &[name, value] : reply.rawHeaderPairs())
+        response.headers.emplace_back(name.toStdString(), value.toStdString());
+    response.isRedirect = !transfer.redirects.empty();
+    response.redirects = std::move(transfer.redirects);
+    response.requestOptions = std::move(sent);
+    response.statusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    response.statusMessage =
+        reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toStdString();
+    return response;
+}
+
 } // namespace
 
 NetworkClient::NetworkClient()
@@ -117,77 +223,18 @@ QCoro::Task<NetResponse> NetworkClient::request(std::string url,
     if (!co_await ConnectivityHelper::hasConnectivity())
         throw ExceptionNoInternet();
 
-    QUrl address(QString::fromStdString(url));
-    const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || (scheme != "http" && scheme != "https") || address.host().isEmpty())
-        throw NetError(NetError::Kind::connectionError, "Invalid URL: " + url);
-    if (!queryParameters.empty())
-        address.setQuery(QString::fromStdString(encodeQuery(
-                             address.query(QUrl::FullyEncoded).toStdString(), queryParameters)),
-                         QUrl::StrictMode);
+    const QUrl address = requestAddress(url, queryParameters);
+    RequestOptions sent = sentOptions(options, address, std::move(queryParameters));
+    const QNetworkRequest request = buildRequest(address, options);
 
-    RequestOptions sent;
-    sent.method = options.method;
-    sent.url = address.toString(QUrl::FullyEncoded).toStdString();
-    sent.queryParameters = std::move(queryParameters);
-    sent.connectTimeout = options.connectTimeout;
-    sent.sendTimeout = options.sendTimeout;
-    sent.receiveTimeout = options.receiveTimeout;
-
-    QNetworkRequest request(address);
-    // Qt has one time-out for "no progress": it covers connecting, sending and receiving.
-    request.setTransferTimeout(
-        clampMs(std::min({options.connectTimeout, options.sendTimeout, options.receiveTimeout})));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setRawHeader("Accept", "application/json");
-
+    Transfer transfer;
     // Keeps the manager alive until this request is over, whatever happens to the client.
-    const std::shared_ptr<QNetworkAccessManager> manager = manager_;
-    std::vector<std::string> redirects;
-    bool tooLarge = false;
-    std::unique_ptr<QNetworkReply> reply(manager->get(request));
-    QObject::connect(reply.get(), &QNetworkReply::redirected, reply.get(),
-                     [&redirects](const QUrl &to) {
-                         redirects.push_back(to.toString(QUrl::FullyEncoded).toStdString());
-                     });
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                     [&tooLarge, r = reply.get()](qint64 received, qint64 total) {
-                         if (received > maxBodyBytes || total > maxBodyBytes) {
-                             tooLarge = true;
-                             r->abort();
-                         }
-                     });
-    co_await reply.get();
+    transfer.manager = manager_;
+    co_await send(transfer, request);
+    if (auto error = transferError(*transfer.reply, transfer.tooLarge, request.transferTimeout()))
+        throw *error;
 
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (error != QNetworkReply::NoError && !(status.isValid() && fromStatus(error))) {
-        if (tooLarge)
-            throw NetError(NetError::Kind::connectionError,
-                           "Connection error: the answer is larger than " +
-                               std::to_string(maxBodyBytes) + " bytes");
-        // Qt ends a transfer that made no progress within its time-out as cancelled; nothing
-        // else cancels a request here.
-        if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
-            throw NetError(NetError::Kind::timeout, "Timeout: no progress within " +
-                                                        std::to_string(request.transferTimeout()) +
-                                                        " ms");
-        throw NetError(NetError::Kind::connectionError,
-                       "Connection error: " + reply->errorString().toStdString());
-    }
-
-    NetResponse response;
-    response.data = decodeBody(*reply, reply->readAll());
-    for (const auto &[name, value] : reply->rawHeaderPairs())
-        response.headers.emplace_back(name.toStdString(), value.toStdString());
-    response.isRedirect = !redirects.empty();
-    response.redirects = std::move(redirects);
-    response.requestOptions = std::move(sent);
-    response.statusCode = status.toInt();
-    response.statusMessage =
-        reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toStdString();
-
+    NetResponse response = decodeReply(transfer, std::move(sent));
     if (response.statusCode >= 200 && response.statusCode <= 299)
         co_return response;
     const std::string text = "Bad response: HTTP status " + std::to_string(response.statusCode) +
