@@ -1,7 +1,9 @@
 // Choice views driven as a user drives them: drop-downs with search, button groups, check boxes
 // and radios, and options fetched from a URL through a scripted HTTP responder on loopback.
 #include "base/log.h"
-#include "form/views/ve_form_choice_states.h"
+#include "form/views/ve_check_mark.h"
+#include "form/views/ve_drop_down_popup.h"
+#include "form/views/ve_form_multiple_buttons_state.h"
 #include "form_views_support.h"
 #include "support/scripted_http_server.h"
 

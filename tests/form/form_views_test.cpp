@@ -2,9 +2,9 @@
 // pickers, box decorators, a view closed and opened again, keyboard order and accessible names.
 #include "base/log.h"
 #include "form/views/time_range.h"
-#include "form/views/ve_form_choice_states.h"
 #include "form/views/ve_form_date_picker_state.h"
 #include "form/views/ve_form_input_state.h"
+#include "form/views/ve_form_item_select_state.h"
 #include "form_views_support.h"
 
 #include <QCalendarWidget>

@@ -2,8 +2,8 @@
 
 #include "base/log.h"
 #include "form/views/options_fetch.h"
-#include "form/views/ve_form_choice_states.h"
 #include "form/views/ve_form_date_picker_state.h"
+#include "form/views/ve_form_item_select_state.h"
 #include "form/views/ve_form_time_range_picker_state.h"
 
 #include <QObject>

@@ -1,8 +1,13 @@
 #include "form/views/ve_form_view.h"
 
-#include "form/views/ve_form_choice_states.h"
+#include "form/views/form_single_drop_down_state.h"
+#include "form/views/ve_form_check_box_state.h"
 #include "form/views/ve_form_date_picker_state.h"
 #include "form/views/ve_form_input_state.h"
+#include "form/views/ve_form_multiple_buttons_state.h"
+#include "form/views/ve_form_multiple_drop_down_state.h"
+#include "form/views/ve_form_radio_state.h"
+#include "form/views/ve_form_single_button_state.h"
 #include "form/views/ve_form_time_range_picker_state.h"
 
 #include <QTimer>
