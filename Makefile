@@ -25,6 +25,7 @@ demo: build
 	@scripts/demo $(BUILD_DIR)
 
 test: build
+	@scripts/check-layers --self-test
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	@JOBS=$(JOBS) scripts/windows-tests
 	@scripts/run-fuzz 20

@@ -2,7 +2,7 @@
 // any other exception, a crash or a sanitizer report is a finding. What decodes must encode, and
 // the encoding must decode again to the same encoding.
 #include "app/room/socket_messages.h"
-#include "app/room/update_data.h"
+#include "app/timer/update_data.h"
 
 #include <cstddef>
 #include <cstdint>

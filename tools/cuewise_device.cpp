@@ -13,8 +13,8 @@
 // quit. The end of the input leaves the device running (a display needs none); quit, SIGINT or
 // SIGTERM end it.
 #include "app/config/app_config_service.h"
-#include "app/room/room_device.h"
 #include "app/room/socket_helper.h"
+#include "app/startup/device_services.h"
 #include "app/startup/room_from_environment.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "base/headless_window_manager.h"
@@ -38,6 +38,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <variant>
 
 using namespace cuewise;
 using Json = nlohmann::ordered_json;
@@ -119,7 +120,7 @@ public:
         state["color"] = colorName(vm_.headerColor);
         state["consoles"] = vm_.consoleCount;
         state["displays"] = vm_.displayCount;
-        state["room"] = vm_.joinedRoom;
+        state["room"] = vm_.roomSession.joinedRoom;
         state["connected"] = vm_.connected();
         state["view"] = viewName(vm_.timerView);
         state["stateOwner"] = vm_.isStateOwner;
@@ -232,119 +233,170 @@ void runCommand(EventTimerViewMdl &vm, const std::string &line)
     }
 }
 
+// The command line: `room`, `role` and `documents` are required (documents defaults to the user's
+// documents directory), `url` replaces the socket URL for this run.
+struct Options
+{
+    std::string room, url, documents;
+    std::string role;
+};
+
+// Reads the options; a text saying what is wrong when they do not make a device.
+std::variant<Options, std::string> parseOptions(const QStringList &args)
+{
+    Options options;
+    std::string roleText;
+    for (int i = 1; i < args.size(); ++i) {
+        const std::string arg = args[i].toStdString();
+        if (i + 1 >= args.size())
+            return "missing value after " + arg;
+        const std::string value = args[++i].toStdString();
+        if (arg == "--room")
+            options.room = value;
+        else if (arg == "--role")
+            roleText = value;
+        else if (arg == "--url")
+            options.url = value;
+        else if (arg == "--documents")
+            options.documents = value;
+        else
+            return "unknown option " + arg;
+    }
+    if (options.room.empty())
+        return std::string("--room is required");
+    const auto role = roomRole(roleText);
+    if (!role)
+        return std::string("--role must be Console or Display");
+    options.role = *role;
+    if (options.documents.empty())
+        options.documents = documentsDirectory();
+    return options;
+}
+
+// Standard output carries only the state lines: the application's console lines (written to file
+// descriptor 1) go to standard error instead.
+bool keepStandardOutputForStates()
+{
+    const int stateFd = ::dup(STDOUT_FILENO);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    stateOut = ::fdopen(stateFd, "w");
+    return stateOut != nullptr;
+}
+
+// Prints a state line whenever the view-model's state changed: once per event (an operation
+// announces several times on its way, digits then colour), and on a poll for the connection and
+// join changes that announce nothing. The poll also ends the program on SIGINT or SIGTERM.
+class StateWatch
+{
+public:
+    explicit StateWatch(EventTimerViewMdl &vm)
+        : printer_(vm)
+    {
+        vm.addListener([this] {
+            if (checkPending_)
+                return;
+            checkPending_ = true;
+            QTimer::singleShot(0, [this] {
+                checkPending_ = false;
+                printer_.check();
+            });
+        });
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            printer_.check();
+            if (stopRequested)
+                QCoreApplication::quit();
+        });
+        poll_.start(50);
+        std::signal(SIGINT, [](int) { stopRequested = true; });
+        std::signal(SIGTERM, [](int) { stopRequested = true; });
+        printer_.check();
+    }
+
+private:
+    Printer printer_;
+    bool checkPending_ = false;
+    QTimer poll_;
+};
+
+// Runs the operator commands read from standard input, one per line. A line without an end is
+// bounded: commands are short.
+class CommandInput
+{
+public:
+    explicit CommandInput(EventTimerViewMdl &vm)
+        : vm_(vm)
+        , notifier_(STDIN_FILENO, QSocketNotifier::Read)
+    {
+        QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { readAvailable(); });
+    }
+
+private:
+    void readAvailable()
+    {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            notifier_.setEnabled(false);
+            return;
+        }
+        pending_.append(buffer, std::size_t(n));
+        std::size_t newline;
+        while ((newline = pending_.find('\n')) != std::string::npos) {
+            std::string line = pending_.substr(0, newline);
+            pending_.erase(0, newline + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            try {
+                runCommand(vm_, line);
+            } catch (const std::exception &e) {
+                reportError(e.what());
+            }
+        }
+        if (pending_.size() > 4096)
+            pending_.clear();
+    }
+
+    EventTimerViewMdl &vm_;
+    QSocketNotifier notifier_;
+    std::string pending_;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("cuewise-device");
-
-    std::string room, roleText, url, documents;
-    const QStringList args = QCoreApplication::arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        const std::string arg = args[i].toStdString();
-        if (i + 1 >= args.size())
-            return usage("missing value after " + arg);
-        const std::string value = args[++i].toStdString();
-        if (arg == "--room")
-            room = value;
-        else if (arg == "--role")
-            roleText = value;
-        else if (arg == "--url")
-            url = value;
-        else if (arg == "--documents")
-            documents = value;
-        else
-            return usage("unknown option " + arg);
-    }
-    if (room.empty())
-        return usage("--room is required");
-    const auto role = roomRole(roleText);
-    if (!role)
-        return usage("--role must be Console or Display");
-    if (documents.empty())
-        documents = documentsDirectory();
-
-    // Standard output carries only the state lines: the application's console lines (written to
-    // file descriptor 1) go to standard error instead.
-    const int stateFd = ::dup(STDOUT_FILENO);
-    ::dup2(STDERR_FILENO, STDOUT_FILENO);
-    stateOut = ::fdopen(stateFd, "w");
-    if (!stateOut)
+    const auto parsed = parseOptions(QCoreApplication::arguments());
+    if (const auto *why = std::get_if<std::string>(&parsed))
+        return usage(*why);
+    const Options &options = std::get<Options>(parsed);
+    if (!keepStandardOutputForStates())
         return 1;
     Platform::setWindowManager(std::make_shared<HeadlessWindowManager>());
 
     RoomDevice device;
     try {
-        device = waitForTask(makeRoomDevice(documents));
+        device = waitForTask(makeRoomDevice(options.documents));
     } catch (const std::exception &e) {
         std::cerr << "cuewise-device: " << e.what() << "\n";
         return 1;
     }
     auto &vm = *device.viewMdl;
-    if (!url.empty())
-        device.config->config.write("socketUrl", url); // this run only, not saved
+    if (!options.url.empty())
+        // This run only, not saved.
+        device.config->config.write(std::string(configkey::socketUrl.name), options.url);
 
-    Printer printer(vm);
-    // One line per event: an operation announces several times on its way (digits, then colour),
-    // so the state is read once the event is handled.
-    bool checkPending = false;
-    vm.addListener([&] {
-        if (checkPending)
-            return;
-        checkPending = true;
-        QTimer::singleShot(0, [&] {
-            checkPending = false;
-            printer.check();
-        });
-    });
-    // The connection state and join changes without an announcement are caught here.
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&printer] {
-        printer.check();
-        if (stopRequested)
-            QCoreApplication::quit();
-    });
-    poll.start(50);
-    std::signal(SIGINT, [](int) { stopRequested = true; });
-    std::signal(SIGTERM, [](int) { stopRequested = true; });
-
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    std::string pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[4096];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            input.setEnabled(false);
-            return;
-        }
-        pending.append(buffer, std::size_t(n));
-        std::size_t newline;
-        while ((newline = pending.find('\n')) != std::string::npos) {
-            std::string line = pending.substr(0, newline);
-            pending.erase(0, newline + 1);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            try {
-                runCommand(vm, line);
-            } catch (const std::exception &e) {
-                reportError(e.what());
-            }
-        }
-        // A line without an end is bounded: commands are short.
-        if (pending.size() > 4096)
-            pending.clear();
-    });
-
+    StateWatch watch(vm);
+    CommandInput input(vm);
     QTimer::singleShot(0, [&] {
         try {
-            waitForTask(joinChosenRoom(device.viewMdl, {room, *role}));
+            waitForTask(joinChosenRoom(device.viewMdl, {options.room, options.role}));
         } catch (const std::exception &e) {
             std::cerr << "cuewise-device: " << e.what() << "\n";
             QCoreApplication::exit(1);
         }
     });
-    printer.check();
     const int code = app.exec();
     vm.dispose();
     return code;

@@ -4,11 +4,11 @@
 // the screen's refresh) and the event-loop turn in which Qt paints; allocations into the
 // application's own and Qt's scheduling and painting (see allocation_counter.h).
 //   bench_timer_tick [ticks] [--sites]   (--sites: where the application's own allocations are)
-#include "allocation_counter.h"
 #include "app/config/app_config_service.h"
-#include "app/startup/navigation_service.h"
+#include "app/shell/navigation_service.h"
 #include "app/ui/event_timer.h"
 #include "base/service_registry.h"
+#include "support/allocation_counter.h"
 #include "widgets/ve_status_bar_viewmdl.h"
 
 #include <QApplication>
@@ -112,7 +112,7 @@ int main(int argc, char **argv)
     locator().registerSingleton<AppConfigService>(config);
     locator().registerSingleton<VeStatusBarHelper>(std::make_shared<VeStatusBarHelper>());
     locator().registerFactory<EventTimerViewMdl>(
-        [] { return std::make_shared<EventTimerViewMdl>(); });
+        [] { return std::make_shared<EventTimerViewMdl>(TimerServices::registered()); });
 
     std::printf("timer tick over %d ticks, per tick: application + event-loop turn\n", ticks);
     {

@@ -15,8 +15,8 @@
 #include "base/platform.h"
 #include "quantiles.h"
 #include "room_action.h"
-#include "room_devices.h"
-#include "venue_server.h"
+#include "support/room_devices.h"
+#include "support/venue_server.h"
 
 #include <QCoreApplication>
 #include <QDir>

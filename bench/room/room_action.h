@@ -3,7 +3,7 @@
 // Times a console's start or pause until every display of its room has applied it. Waits in a
 // plain event loop: QTest's waits sleep between polls and would add their sleep to every figure.
 
-#include "room_devices.h"
+#include "support/room_devices.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -3,7 +3,7 @@
 //   bench_socketio_latency [round trips, default 1000]
 #include "quantiles.h"
 #include "socketio/socket_client.h"
-#include "venue_server.h"
+#include "support/venue_server.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

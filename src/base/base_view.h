@@ -10,10 +10,12 @@
 
 namespace cuewise {
 
-// Binds a persistent widget to its view-model: the view-model is looked up once when the view is
-// made, `onModelReady` runs once, and every announcement calls `builder`, which updates the
-// existing child widgets in place. Widgets are never recreated per announcement: the clock
-// announces every second and a recreated text field would lose its focus and cursor.
+// Binds a persistent widget to its view-model, in two phases: the constructor looks the
+// view-model up once; `bind`, which the view calls once its child widgets exist, subscribes and
+// runs `onModelReady` once. From then on every announcement calls `builder`, which updates the
+// existing child widgets in place, so a builder never meets a half-built view. Widgets are never
+// recreated per announcement: the clock announces every second and a recreated text field would
+// lose its focus and cursor.
 template<class VM>
 class BaseView : public QWidget
 {
@@ -24,18 +26,29 @@ public:
     BaseView(Builder builder, OnModelReady onModelReady, QWidget *parent = nullptr)
         : QWidget(parent)
         , builder_(std::move(builder))
+        , onModelReady_(std::move(onModelReady))
         , model_(locator().get<VM>())
     {
-        if (!onModelReady)
+        if (!onModelReady_)
             throw std::invalid_argument("BaseView: onModelReady is required");
-        listenerId_ = model_->addListener([this] { rebuild(); });
-        onModelReady(*model_);
     }
 
     ~BaseView() override
     {
-        model_->removeListener(listenerId_);
+        if (bound_)
+            model_->removeListener(listenerId_);
         model_->dispose();
+    }
+
+    // The second phase: subscribes to the view-model and runs `onModelReady`; later calls do
+    // nothing.
+    void bind()
+    {
+        if (bound_)
+            return;
+        bound_ = true;
+        listenerId_ = model_->addListener([this] { rebuild(); });
+        onModelReady_(*model_);
     }
 
     VM &model() const { return *model_; }
@@ -50,8 +63,10 @@ public:
 
 private:
     Builder builder_;
+    OnModelReady onModelReady_;
     std::shared_ptr<VM> model_;
     int listenerId_ = 0;
+    bool bound_ = false;
 };
 
 } // namespace cuewise

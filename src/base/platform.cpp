@@ -1,7 +1,5 @@
 #include "base/platform.h"
 
-#include <QPointer>
-#include <QWidget>
 #include <stdexcept>
 
 #ifndef CUEWISE_VERSION
@@ -29,11 +27,6 @@ public:
 std::shared_ptr<NetworkState> &networkStateSlot()
 {
     static std::shared_ptr<NetworkState> slot;
-    return slot;
-}
-QPointer<QWidget> &mainWindowSlot()
-{
-    static QPointer<QWidget> slot;
     return slot;
 }
 } // namespace
@@ -70,16 +63,6 @@ NetworkState &Platform::networkState()
     if (!slot)
         slot = std::make_shared<AlwaysConnected>();
     return *slot;
-}
-
-void Platform::setMainWindow(QWidget *window)
-{
-    mainWindowSlot() = window;
-}
-
-QWidget *Platform::mainWindow()
-{
-    return mainWindowSlot();
 }
 
 PackageInfo Platform::packageInfo()

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-class QWidget;
-
 namespace cuewise {
 
 // What the application needs of the window manager for its main window. Sizes are logical
@@ -99,10 +97,6 @@ public:
     // always reports a connection of kind `other` and never changes answers.
     static void setNetworkState(std::shared_ptr<NetworkState> networkState);
     static NetworkState &networkState();
-
-    // The widget that hosts the application's screens; screen code reads its height.
-    static void setMainWindow(QWidget *window);
-    static QWidget *mainWindow();
 
     static PackageInfo packageInfo();
 

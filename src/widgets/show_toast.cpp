@@ -1,6 +1,6 @@
 #include "widgets/show_toast.h"
 
-#include "base/platform.h"
+#include "widgets/main_window.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -90,7 +90,7 @@ QWidget *ShowToast::host()
 {
     if (hostRef())
         return hostRef();
-    if (QWidget *w = Platform::mainWindow())
+    if (QWidget *w = mainWindow())
         return w;
     return QApplication::activeWindow();
 }

@@ -25,6 +25,7 @@ VeStatusBar::VeStatusBar(std::optional<std::string> message, VeStatus status, in
     label_->setWordWrap(true);
     layout->addWidget(label_);
     setFontPixelSize(fontPixelSize);
+    bind();
     // Runs once per band: attaches to the helper, which may replace the message at once.
     model().init(std::move(message), status);
     rebuild();

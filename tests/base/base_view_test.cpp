@@ -37,6 +37,11 @@ TEST_F(BaseViewTest, ModelReadyRunsOnceAndEveryAnnouncementRebuilds)
             },
             [&](CounterViewMdl &) { ++ready; });
         model = view.modelPtr();
+        model->notifyListeners();
+        EXPECT_EQ(ready, 0) << "nothing runs before the view binds";
+        EXPECT_EQ(builds, 0);
+        view.bind();
+        view.bind();
         EXPECT_EQ(ready, 1);
         model->value = 7;
         model->notifyListeners();

@@ -4,13 +4,15 @@
 #include "app/cloud/event_presenter.h"
 #include "app/config/app_config_service.h"
 #include "app/timer/event_timer_viewmdl.h"
+#include "app/ui/notices_as_toasts.h"
+#include "base/notices.h"
 #include "base/service_registry.h"
 #include "base/wait_for.h"
 #include "form/model/ve_form.h"
 #include "form/model/ve_form_node.h"
 #include "net/network_client.h"
 #include "support/fake_network_state.h"
-#include "venue_server.h"
+#include "support/venue_server.h"
 #include "widgets/show_toast.h"
 
 #include <QFile>
@@ -51,6 +53,7 @@ protected:
         locator().reset();
         Platform::setNetworkState(network);
         ShowToast::setHost(&toastHost);
+        showNoticesAsToasts();
         // The shipped configuration asset, with its venue server moved to the test's port.
         QFile asset(qEnvironmentVariable("CUEWISE_SOURCE_DIR") + "/assets/json/app_config.json");
         ASSERT_TRUE(asset.open(QIODevice::ReadOnly));
@@ -71,6 +74,7 @@ protected:
     void TearDown() override
     {
         ShowToast::setHost(nullptr);
+        setNoticeSink({});
         locator().reset();
         Platform::setNetworkState(nullptr);
     }
@@ -80,7 +84,7 @@ protected:
 
 TEST_F(EventSetupVenueTest, EventIdLeadsToTheSortedRoomsOfTheExampleEvent)
 {
-    auto vm = std::make_shared<EventTimerViewMdl>();
+    auto vm = std::make_shared<EventTimerViewMdl>(TimerServices::registered());
     const auto [status, idDoc] = waitForTask(
         fetchEventIdDocument(config->read("urlPrefix")->get<std::string>() + "DEMO2026" + ".json"));
     ASSERT_EQ(status, 200);
@@ -132,7 +136,7 @@ TEST_F(EventSetupVenueTest, UnknownEventAndUnreachableServerEndInTheirMessages)
     EXPECT_EQ(status, 404);
     EXPECT_EQ(body, (Json{{"message", "Unknown Event ID \"NOPE\""}}));
 
-    auto vm = std::make_shared<EventTimerViewMdl>();
+    auto vm = std::make_shared<EventTimerViewMdl>(TimerServices::registered());
     vm->isLoading = true;
     waitForTask(vm->getConfig(base() + "/events/NOPE/config"));
     EXPECT_FALSE(vm->isLoading);

@@ -2,8 +2,8 @@
 // and displays. The server killed and started again, the server unreachable for 30 seconds, the
 // console killed and started again on its documents directory. Each recovery's duration is
 // printed; only the server restart has a bound (every device back within 6 s of it).
-#include "device_process.h"
-#include "venue_server.h"
+#include "support/device_process.h"
+#include "support/venue_server.h"
 
 #include <QDir>
 #include <QElapsedTimer>

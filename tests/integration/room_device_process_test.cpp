@@ -1,7 +1,7 @@
 // Separate processes: the venue server, one cuewise-device console and two cuewise-device
 // displays. What one process's operator does shows on the others.
-#include "device_process.h"
-#include "venue_server.h"
+#include "support/device_process.h"
+#include "support/venue_server.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -1,8 +1,8 @@
 // Two venue servers sharing rooms through Redis, with cuewise-device processes: a console on one
 // server and displays on the other stay in step, and when the displays' server dies they come back
 // through the venue's proxy to the other one, and the room carries on.
-#include "device_process.h"
-#include "venue_server.h"
+#include "support/device_process.h"
+#include "support/venue_server.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

@@ -1,10 +1,12 @@
 // The timer room between complete devices (view-model, storage and socket connection each)
 // through the real venue server: state requests and answers, operator actions, blink, presets,
 // member counts, reconnections and a server restart.
-#include "room_devices.h"
+#include "app/ui/notices_as_toasts.h"
+#include "base/notices.h"
 #include "support/fake_network_state.h"
 #include "support/fake_window_manager.h"
-#include "venue_server.h"
+#include "support/room_devices.h"
+#include "support/venue_server.h"
 #include "widgets/show_toast.h"
 #include "widgets/ve_status_bar_viewmdl.h"
 
@@ -359,6 +361,7 @@ TEST_F(RoomVenueTest, ReconnectsKeepOneNetworkSubscriptionAndOneToastPerLoss)
     QWidget host;
     host.resize(400, 300);
     ShowToast::setHost(&host);
+    showNoticesAsToasts();
     TestDevice &console = joined("Console");
     for (int i = 0; i < 3; ++i) {
         console.socket().socket->disconnect();
@@ -373,6 +376,7 @@ TEST_F(RoomVenueTest, ReconnectsKeepOneNetworkSubscriptionAndOneToastPerLoss)
     devices.clear();
     EXPECT_EQ(network->subscriberCount(), 0u) << "ends with its view-model";
     ShowToast::setHost(nullptr);
+    setNoticeSink({});
 }
 
 TEST_F(RoomVenueTest, SettingUpAgainLeavesTheOldRoomAndRejoinsUnderTheNewName)

@@ -1,7 +1,7 @@
 // The product end to end: the venue server with its example event and two application processes
 // (each with its own documents directory), both set up through the real wizard by simulated user
 // input; then the display follows the console's clock and blink, and the console counts the room.
-#include "venue_server.h"
+#include "support/venue_server.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -95,9 +95,6 @@ void setUp(Device &d, const QString &prefix, const QString &role)
 
 TEST(SetupEndToEnd, TwoDevicesSetUpThroughTheWizardRunOneClock)
 {
-#ifdef CUEWISE_NO_ROOM_PROTOCOL
-    GTEST_SKIP() << "needs the room protocol";
-#endif
     VenueServer server;
     ASSERT_TRUE(server.start()) << server.failure().toStdString();
     const QString prefix = QString("http://127.0.0.1:%1/events/").arg(server.port());

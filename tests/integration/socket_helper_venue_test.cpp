@@ -3,7 +3,7 @@
 #include "app/room/socket_helper.h"
 #include "base/log.h"
 #include "socketio/socket_client.h"
-#include "venue_server.h"
+#include "support/venue_server.h"
 
 #include <QTest>
 

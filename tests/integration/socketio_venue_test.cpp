@@ -1,7 +1,7 @@
 // The Socket.IO client against the real venue server: nothing mocked at the wire.
 #include "base/log.h"
 #include "socketio/socket_client.h"
-#include "venue_server.h"
+#include "support/venue_server.h"
 
 #include <QTest>
 

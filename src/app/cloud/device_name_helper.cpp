@@ -32,7 +32,7 @@ DeviceNameHelper::findAllDeviceNameFromCloud(std::string presenterUrl)
     const EventPresenter presenter =
         co_await EventPresenterHelper::fetchOneEventPresenterFromApi(presenterUrl);
     locator().get<EventPresenter>()->fromJson(presenter.toJson());
-    appConfigService()->write("tenantCode",
+    appConfigService()->write(configkey::tenantCode,
                               presenter.tenantCode ? Json(*presenter.tenantCode) : Json());
     if (!presenter.endpoint || !presenter.endpoint->sessionUrl)
         co_return std::nullopt;

@@ -110,16 +110,36 @@ QCoro::Task<void> AppConfigService::loadFromWeb(std::string url)
     saveToDb();
 }
 
-std::optional<std::string> AppConfigService::text(const std::string &key) const
+namespace {
+using ConfigReader = JsonReader<ConfigTypeError>;
+} // namespace
+
+std::optional<std::string> AppConfigService::get(const ConfigKey<std::string> &key) const
 {
-    return JsonReader<Json::type_error>::optString(config.map, key);
+    return ConfigReader::optString(config.map, key.name);
+}
+
+std::optional<bool> AppConfigService::get(const ConfigKey<bool> &key) const
+{
+    return ConfigReader::optBool(config.map, key.name);
+}
+
+std::optional<int> AppConfigService::get(const ConfigKey<int> &key) const
+{
+    return ConfigReader::optInt(config.map, key.name);
+}
+
+std::optional<nlohmann::ordered_json> AppConfigService::get(const ConfigKey<Json> &key) const
+{
+    const Json *object = ConfigReader::optObject(config.map, key.name);
+    return object ? std::optional<Json>(*object) : std::nullopt;
 }
 
 std::string AppConfigService::deviceUUID() const
 {
-    if (const auto value = text("_deviceUUID"))
+    if (const auto value = get(configkey::deviceUUID))
         return *value;
-    if (const auto value = text("defaultDeviceUUID"))
+    if (const auto value = get(configkey::defaultDeviceUUID))
         return *value;
     throw std::runtime_error("The configuration holds no device identifier");
 }
@@ -148,9 +168,9 @@ QCoro::Task<nlohmann::ordered_json> setupAppConfig(std::string documentsDirector
 
 void initAppConfig(AppConfigService &service, const std::string &documentsDirectory)
 {
-    service.write("_applicationDocumentsDirectoryPath", documentsDirectory);
-    if (!service.read("_deviceUUID"))
-        service.write("_deviceUUID", DeviceInfoHelper::uuid());
+    service.write(configkey::documentsDirectory, documentsDirectory);
+    if (!service.read(std::string(configkey::deviceUUID.name)))
+        service.write(configkey::deviceUUID, DeviceInfoHelper::uuid());
 }
 
 QCoro::Task<void> setDefaultSocketUrl(AppConfigService &service)

@@ -2,6 +2,7 @@
 
 #include "app/config/app_config.h"
 #include "app/config/app_config_doc_store.h"
+#include "app/config/config_keys.h"
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -33,10 +34,26 @@ public:
     // Time-out of the configuration download; tests shorten it.
     std::chrono::milliseconds webTimeout{30000};
 
+    // The one way to read a key: nothing when absent or null, ConfigTypeError naming the key when
+    // the value has another type (an object key takes objects only).
+    std::optional<std::string> get(const ConfigKey<std::string> &key) const;
+    std::optional<bool> get(const ConfigKey<bool> &key) const;
+    std::optional<int> get(const ConfigKey<int> &key) const;
+    std::optional<Json> get(const ConfigKey<Json> &key) const;
+    // The value, or the key's default when absent.
+    template<class T>
+    T value(const ConfigKey<T> &key) const
+    {
+        return get(key).value_or(key.fallback);
+    }
+    // The raw value of any key, for copying the configuration about.
     std::optional<Json> read(const std::string &key) const { return config.read(key); }
-    // A text value; nothing when absent or null, a type error when it is not text.
-    std::optional<std::string> text(const std::string &key) const;
     void write(const std::string &key, Json value);
+    template<class T>
+    void write(const ConfigKey<T> &key, Json value)
+    {
+        write(std::string(key.name), std::move(value));
+    }
 
     // The asset's object, then the saved records over it, then every key saved again.
     void init();
@@ -53,14 +70,20 @@ public:
 
     // "_deviceUUID", else "defaultDeviceUUID"; throws when neither is text.
     std::string deviceUUID() const;
-    std::optional<std::string> defaultDeviceUUID() const { return text("defaultDeviceUUID"); }
-    std::optional<std::string> socketUrl() const { return text("socketUrl"); }
-    std::optional<std::string> defaultSocketUrl() const { return text("defaultSocketUrl"); }
+    std::optional<std::string> defaultDeviceUUID() const
+    {
+        return get(configkey::defaultDeviceUUID);
+    }
+    std::optional<std::string> socketUrl() const { return get(configkey::socketUrl); }
+    std::optional<std::string> defaultSocketUrl() const { return get(configkey::defaultSocketUrl); }
 
-    void setDefaultDeviceUUID(const std::string &uuid) { write("defaultDeviceUUID", uuid); }
-    void setDefaultSocketUrl(const std::string &url) { write("defaultSocketUrl", url); }
+    void setDefaultDeviceUUID(const std::string &uuid)
+    {
+        write(configkey::defaultDeviceUUID, uuid);
+    }
+    void setDefaultSocketUrl(const std::string &url) { write(configkey::defaultSocketUrl, url); }
     // Writes the built-in default socket URL as "socketUrl".
-    void setSocketUrl() { write("socketUrl", builtInSocketUrl()); }
+    void setSocketUrl() { write(configkey::socketUrl, builtInSocketUrl()); }
 
     // https, the build's default host and port, and the timer namespace path.
     static std::string builtInSocketUrl();

@@ -2,7 +2,6 @@
 
 #include "base/json_read.h"
 #include "base/log.h"
-#include "base/service_registry.h"
 #include "net/my_http_overrides.h"
 #include "socketio/socket_client.h"
 
@@ -235,32 +234,6 @@ void SocketHelper::roomMember(ResponseCallback callback, const std::vector<std::
             _ackHandler(ack, callback, false, "room:member");
         },
         false, "room:member");
-}
-
-namespace {
-std::shared_ptr<SocketHelper> &keptSocketHelper()
-{
-    static std::shared_ptr<SocketHelper> kept;
-    return kept;
-}
-} // namespace
-
-SocketHelper &socketHelper()
-{
-    auto &kept = keptSocketHelper();
-    if (!kept)
-        kept = locator().get<SocketHelper>();
-    return *kept;
-}
-
-bool socketConnected()
-{
-    return locator().isRegistered<SocketHelper>() && locator().get<SocketHelper>()->connected();
-}
-
-void _forgetSocketHelper()
-{
-    keptSocketHelper().reset();
 }
 
 } // namespace cuewise

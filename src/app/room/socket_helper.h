@@ -91,14 +91,4 @@ public:
     std::string eventName(const std::string &event) const;
 };
 
-// The registered SocketHelper, looked up the first time and kept from then on. Must not be called
-// before the helper is registered.
-SocketHelper &socketHelper();
-// Whether the registered helper's socket is connected, read at this moment: what an operator
-// action passes as `connected`. False when no helper is registered or no socket exists.
-bool socketConnected();
-// Drops the kept helper so the next socketHelper() looks up again; for tests that build a fresh
-// registry.
-void _forgetSocketHelper();
-
 } // namespace cuewise

@@ -9,8 +9,7 @@
 
 namespace cuewise {
 
-QCoro::Task<void> VeConfigViewMdl::init(QPointer<QWidget> context, std::string prefix,
-                                        SuccessCallback callback,
+QCoro::Task<void> VeConfigViewMdl::init(std::string prefix, SuccessCallback callback,
                                         std::optional<std::string> initialEventId,
                                         std::optional<Json> description)
 {
@@ -22,7 +21,7 @@ QCoro::Task<void> VeConfigViewMdl::init(QPointer<QWidget> context, std::string p
     eventIdController->text = eventId;
     notifyListeners();
     if (description)
-        co_await showStepTwoDialog(context, std::move(*description));
+        co_await showStepTwoDialog(std::move(*description));
 }
 
 QCoro::Task<void> VeConfigViewMdl::onConfirm()
@@ -94,7 +93,7 @@ QCoro::Task<void> VeConfigViewMdl::validateEventId()
     onSuccess(url, eventId, std::nullopt);
 }
 
-QCoro::Task<void> VeConfigViewMdl::showStepTwoDialog(QPointer<QWidget> context, Json description)
+QCoro::Task<void> VeConfigViewMdl::showStepTwoDialog(Json description)
 {
     const auto self = shared_from_this();
     try {
@@ -107,7 +106,9 @@ QCoro::Task<void> VeConfigViewMdl::showStepTwoDialog(QPointer<QWidget> context, 
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (isDisposed() || !formDialog)
         co_return;
-    const bool confirmed = co_await formDialog(form, context);
+    // The task is made in a statement of its own (GCC 12 and temporaries of a co_await).
+    auto dialog = formDialog(form);
+    const bool confirmed = co_await std::move(dialog);
     if (isDisposed() || !confirmed)
         co_return;
     std::optional<Json> result;

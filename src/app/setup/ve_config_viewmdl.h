@@ -3,8 +3,6 @@
 #include "base/base_view_mdl.h"
 #include "form/model/ve_form.h"
 
-#include <QPointer>
-#include <QWidget>
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
@@ -31,8 +29,8 @@ public:
     // Address of the event configuration or nothing, the Event ID, the form's result or nothing.
     using SuccessCallback = std::function<QCoro::Task<void>(std::optional<std::string>, std::string,
                                                             std::optional<Json>)>;
-    // Shows the device form over the screen; true for "confirm", false for "cancel".
-    using FormDialog = std::function<QCoro::Task<bool>(VeForm &, QPointer<QWidget>)>;
+    // Shows the device form over the wizard's screen; true for "confirm", false for "cancel".
+    using FormDialog = std::function<QCoro::Task<bool>(VeForm &)>;
 
     std::shared_ptr<TextEditingController> eventIdController =
         std::make_shared<TextEditingController>();
@@ -48,12 +46,11 @@ public:
     // Connection time-out of the Event ID check; tests shorten it.
     std::chrono::milliseconds connectTimeout{30000};
 
-    QCoro::Task<void> init(QPointer<QWidget> context, std::string urlPrefix,
-                           SuccessCallback successCallback, std::optional<std::string> eventId,
-                           std::optional<Json> form);
+    QCoro::Task<void> init(std::string urlPrefix, SuccessCallback successCallback,
+                           std::optional<std::string> eventId, std::optional<Json> form);
     QCoro::Task<void> onConfirm();
     QCoro::Task<void> validateEventId();
-    QCoro::Task<void> showStepTwoDialog(QPointer<QWidget> context, Json description);
+    QCoro::Task<void> showStepTwoDialog(Json description);
     QCoro::Task<void> onSuccess(std::optional<std::string> url, std::string eventId,
                                 std::optional<Json> result);
     void setErrorMessage(std::optional<std::string> text);

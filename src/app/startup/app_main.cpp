@@ -1,12 +1,14 @@
 #include "app/startup/app_main.h"
 
+#include "app/shell/platform_helper.h"
 #include "app/startup/locator.h"
-#include "app/startup/platform_helper.h"
 #include "app/startup/room_from_environment.h"
 #include "app/ui/event_timer.h"
+#include "app/ui/notices_as_toasts.h"
 #include "app/ui/root.h"
 #include "base/log.h"
 #include "docstore/database.h"
+#include "widgets/main_window.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -76,7 +78,8 @@ void startApplication(HostServices services)
     Platform::setWindowManager(services.windowManager);
     if (services.networkState)
         Platform::setNetworkState(services.networkState);
-    Platform::setMainWindow(services.mainWindow);
+    setMainWindow(services.mainWindow);
+    showNoticesAsToasts();
     // Started and not awaited: the task runs on in the event loop.
     appMain(services.mainWindow);
 }

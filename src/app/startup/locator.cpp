@@ -6,43 +6,35 @@
 #include "app/config/version_service.h"
 #include "app/room/socket_helper.h"
 #include "app/setup/ve_config_viewmdl.h"
-#include "app/startup/navigation_service.h"
+#include "app/shell/navigation_service.h"
+#include "app/startup/device_services.h"
 #include "app/timer/event_timer_viewmdl.h"
+#include "app/timer/preset_duration_query.h"
 #include "base/paths.h"
 #include "base/service_registry.h"
 #include "net/network_client.h"
+#include "repo/repo_service.h"
 #include "widgets/ve_status_bar_viewmdl.h"
-
-#include <QDir>
-#include <stdexcept>
 
 namespace cuewise {
 
-std::string joinDbDirectory(const std::string &documents, const std::string &hostDirectory)
-{
-    if (hostDirectory.empty())
-        return documents;
-    return QDir(QString::fromStdString(documents))
-        .filePath(QString::fromStdString(hostDirectory))
-        .toStdString();
-}
-
 QCoro::Task<std::string> _createDbDirectory(const nlohmann::ordered_json &config)
 {
-    const std::string documents =
-        config.at("_applicationDocumentsDirectoryPath").get<std::string>();
-    std::string host;
-    if (config.contains("hostDirectory") && !config["hostDirectory"].is_null())
-        host = config["hostDirectory"].get<std::string>();
-    co_return FileHelper::createDirectory(joinDbDirectory(documents, host));
+    AppConfigService reader;
+    reader.config.map = config;
+    const auto documents = reader.get(configkey::documentsDirectory);
+    if (!documents)
+        throw std::runtime_error("The configuration has no documents directory");
+    co_return FileHelper::createDirectory(
+        joinDbDirectory(*documents, reader.value(configkey::hostDirectory)));
 }
 
-QCoro::Task<void> _setupAllModels(const std::string &dbDirectory)
+QCoro::Task<void> _setupAllModels(const TimerServices &device)
 {
-    // Registrations 3 to 6: event presenter, preset store, wizard and status-bar view-models.
+    // The event presenter, the preset store, the wizard's and the status bar's view-models.
     // The presenter starts empty; every successful download overwrites it.
     locator().registerSingleton<EventPresenter>(std::make_shared<EventPresenter>());
-    co_await setupPresetDuration(dbDirectory);
+    locator().registerSingleton<PresetClient>(device.presetRepo->client);
     // Every set-up wizard and every status bar gets a view-model of its own.
     locator().registerFactory<VeConfigViewMdl>([] { return std::make_shared<VeConfigViewMdl>(); });
     locator().registerFactory<VeStatusBarViewmdl>(
@@ -66,8 +58,9 @@ QCoro::Task<void> setupViewModels()
 {
     locator().registerFactory<RootLayoutViewMdl>(
         [] { return std::make_shared<RootLayoutViewMdl>(); });
+    // Each timer screen's view-model is given the device's services, registered below.
     locator().registerFactory<EventTimerViewMdl>(
-        [] { return std::make_shared<EventTimerViewMdl>(); });
+        [] { return std::make_shared<EventTimerViewMdl>(TimerServices::registered()); });
     co_return;
 }
 
@@ -76,21 +69,15 @@ QCoro::Task<void> setupLocator()
     auto versionService = std::make_shared<VersionService>();
     locator().registerSingleton<VersionService>(versionService);
     co_await versionService->init();
-    const nlohmann::ordered_json config = co_await setupAppConfig(documentsDirectory());
-    const std::string dbDirectory = co_await _createDbDirectory(config);
-    co_await _setupAllModels(dbDirectory);
+    const TimerServices device = co_await makeDeviceServices(documentsDirectory());
+    locator().registerSingleton<AppConfigService>(device.appConfigService);
+    co_await _setupAllModels(device);
     co_await _setupService();
     co_await _setupBaseViewMdls();
     co_await setupViewModels();
-    auto appConfig = locator().get<AppConfigService>();
-    co_await setDefaultSocketUrl(*appConfig);
-    co_await setDefaultDeviceUUID(*appConfig);
-    // Then registrations 11 to 13.
     locator().registerSingleton<NetworkClient>(std::make_shared<NetworkClient>());
-    // The device identifier is looked up on every call: set-up may change it after start-up.
-    locator().registerSingleton<SocketHelper>(std::make_shared<SocketHelper>(
-        [] { return locator().get<AppConfigService>()->deviceUUID(); }));
-    locator().registerSingleton<VeStatusBarHelper>(std::make_shared<VeStatusBarHelper>());
+    locator().registerSingleton<SocketHelper>(device.socketHelper);
+    locator().registerSingleton<VeStatusBarHelper>(device.statusBarHelper);
 }
 
 } // namespace cuewise

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "app/shell/view_enums.h"
+
 #include <cstdint>
 
 namespace cuewise {
 
 // State of the remaining time against the reminder threshold.
 enum class Status { normal, overRun, alert };
-
-// The layout a device shows; it also picks the window size.
-enum class TimerView { consoleView, dispalyView, speakerView };
 
 // Colour state of the timer screen.
 enum class HeaderColor { green, red, yellow };

@@ -1,14 +1,15 @@
 #pragma once
 
-#include "app/room/update_data.h"
+#include "app/shell/screen_context.h"
 #include "app/timer/enums.h"
 #include "app/timer/preset_duration.h"
+#include "app/timer/room_session.h"
+#include "app/timer/timer_services.h"
+#include "app/timer/update_data.h"
 #include "app/timer/ve_timer.h"
 #include "base/base_view_mdl.h"
 #include "widgets/ve_status.h"
 
-#include <QPointer>
-#include <QWidget>
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
@@ -24,15 +25,7 @@ class QTimer;
 
 namespace cuewise {
 
-class AppConfigService;
-class SocketHelper;
 class SocketNotificationPayload;
-class VeStatusBarHelper;
-class PresetDurationQuery;
-template<class T, class Q>
-class RepoService;
-
-using PresetRepoService = RepoService<PresetDuration, PresetDurationQuery>;
 
 // The timer screen's view-model. It owns all timer state: the clock, the blink, the presets in
 // memory, the device's name and role and the room counts. Its operations live in one file per
@@ -40,16 +33,17 @@ using PresetRepoService = RepoService<PresetDuration, PresetDurationQuery>;
 class EventTimerViewMdl : public BaseViewMdl, public std::enable_shared_from_this<EventTimerViewMdl>
 {
 public:
-    EventTimerViewMdl();
+    explicit EventTimerViewMdl(TimerServices services = {});
     ~EventTimerViewMdl() override;
 
-    // Services
+    // Services, given by the device's recipe
     std::shared_ptr<PresetRepoService> presetRepo;
     std::shared_ptr<AppConfigService> appConfigService;
     std::shared_ptr<VeStatusBarHelper> statusBarHelper;
-    // The device's one socket connection (the registered one; tests give each device its own).
+    // The device's one socket connection.
     std::shared_ptr<SocketHelper> socketHelper;
-    QPointer<QWidget> context;
+    // The screen showing this view-model; none without a screen.
+    std::shared_ptr<ScreenContext> context;
 
     // Clock and blink
     VeTimer clock;
@@ -165,17 +159,11 @@ public:
     std::string message() const;
     VeStatus status() const;
     bool showStatusBar() const;
-    // The socket exists and is connected, read at the moment of the call.
+    // The socket exists and is connected, read at the moment of the call: the one answer to
+    // "connected" for the screens and the operator's actions.
     bool connected() const;
-    // The room this device last joined on its connection, "" for none.
-    std::string joinedRoom;
-    bool joinedAsConsole = true;
-    // The room and connection (socket id) of the last acknowledged join: a join of the same room
-    // on a later connection is a rejoin after a lost connection.
-    std::string lastJoinRoom;
-    std::string lastJoinConnection;
-    // The one network-state subscription of this view-model; unsubscribed when it goes.
-    std::shared_ptr<void> networkSubscription;
+    // The room joined, the last join and the network subscription.
+    RoomSession roomSession;
 
     // Device set-up. Downloads never fail to the caller: they show a toast instead.
     QCoro::Task<void> getConfig(std::string url);
@@ -196,8 +184,6 @@ public:
     // Opens the set-up page, or closes it when open, and leaves any preset entry.
     QCoro::Task<void> setIsShowEventId();
     QCoro::Task<void> setOnTop(bool value);
-    // Opens the Event ID's QR code over `screen` and completes when it closes.
-    QCoro::Task<void> showQRCode(QPointer<QWidget> screen);
     // Why the last set-up step could not finish, shown on the set-up page; cleared by the next.
     std::optional<std::string> setupError;
 };

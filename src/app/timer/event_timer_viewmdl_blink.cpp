@@ -1,7 +1,6 @@
 // Screen colours, text colour, digit size and the blink.
-#include "app/room/update_data.h"
-#include "app/startup/platform_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
+#include "app/timer/update_data.h"
 #include "base/log.h"
 
 #include <QTimer>
@@ -27,7 +26,7 @@ Color EventTimerViewMdl::_resetCurrentTextColor() const
 
 double EventTimerViewMdl::getNumberSize() const
 {
-    const double h = SizeHelper::getScreenHeight(context);
+    const double h = context ? context->screenHeight() : 0.0;
     if (timerView == TimerView::speakerView)
         return 0.4 * h;
     if (isUpdate)

@@ -1,14 +1,13 @@
 // Construction, the clock and its controls.
 #include "app/config/app_config_service.h"
 #include "app/room/socket_helper.h"
-#include "app/startup/platform_helper.h"
+#include "app/shell/platform_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/timer/list_text.h"
 #include "app/timer/preset_duration_query.h"
 #include "app/timer/reminder_rule.h"
 #include "base/log.h"
 #include "base/platform.h"
-#include "base/service_registry.h"
 #include "repo/repo_service.h"
 #include "widgets/ve_status_bar_viewmdl.h"
 
@@ -17,19 +16,12 @@
 
 namespace cuewise {
 
-EventTimerViewMdl::EventTimerViewMdl()
-{
-    // Services are taken when registered, so the clock can also run without storage.
-    using PresetClient = DocStoreClient<PresetDuration, PresetDurationQuery>;
-    if (locator().isRegistered<PresetClient>())
-        presetRepo = std::make_shared<PresetRepoService>(locator().get<PresetClient>());
-    if (locator().isRegistered<AppConfigService>())
-        appConfigService = locator().get<AppConfigService>();
-    if (locator().isRegistered<VeStatusBarHelper>())
-        statusBarHelper = locator().get<VeStatusBarHelper>();
-    if (locator().isRegistered<SocketHelper>())
-        socketHelper = locator().get<SocketHelper>();
-}
+EventTimerViewMdl::EventTimerViewMdl(TimerServices services)
+    : presetRepo(std::move(services.presetRepo))
+    , appConfigService(std::move(services.appConfigService))
+    , statusBarHelper(std::move(services.statusBarHelper))
+    , socketHelper(std::move(services.socketHelper))
+{}
 
 EventTimerViewMdl::~EventTimerViewMdl()
 {
@@ -42,15 +34,11 @@ QCoro::Task<void> EventTimerViewMdl::init()
 {
     using Json = nlohmann::ordered_json;
     if (appConfigService) {
-        urlPrefix = appConfigService->text("urlPrefix").value_or("");
-        eventId = appConfigService->text("eventId");
-        deviceName = appConfigService->text("deviceName");
-        if (deviceName && !deviceName->empty()) {
-            const auto value = appConfigService->read("form");
-            if (value && !value->is_null() && !value->is_object())
-                throw std::runtime_error("The configuration's \"form\" is not an object");
-            form = value && value->is_object() ? std::optional<Json>(*value) : std::nullopt;
-        }
+        urlPrefix = appConfigService->value(configkey::urlPrefix);
+        eventId = appConfigService->get(configkey::eventId);
+        deviceName = appConfigService->get(configkey::deviceName);
+        if (deviceName && !deviceName->empty())
+            form = appConfigService->get(configkey::form);
     }
     currentColor = opaque(colorOf(headerColor));
     presets = co_await _findAllPresetDurations();
@@ -60,10 +48,10 @@ QCoro::Task<void> EventTimerViewMdl::init()
     appVersion = package.version;
     buildNumber = package.buildNumber;
     if (appConfigService) {
-        const auto onTop = appConfigService->read("alwaysOnTop");
-        if (!onTop || !onTop->is_boolean())
-            throw std::runtime_error("The configuration's \"alwaysOnTop\" is not a boolean");
-        alwaysOnTop = onTop->get<bool>();
+        const auto onTop = appConfigService->get(configkey::alwaysOnTop);
+        if (!onTop)
+            throw ConfigTypeError("The configuration has no \"alwaysOnTop\"");
+        alwaysOnTop = *onTop;
     }
     notifyListeners();
 }

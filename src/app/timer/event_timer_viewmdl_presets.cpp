@@ -1,10 +1,10 @@
 // Presets and digit entry.
 #include "app/config/app_config_service.h"
-#include "app/room/update_data.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/timer/list_text.h"
 #include "app/timer/preset_duration_query.h"
 #include "app/timer/reminder_rule.h"
+#include "app/timer/update_data.h"
 #include "base/clock.h"
 #include "base/log.h"
 #include "repo/repo_service.h"
@@ -90,10 +90,15 @@ QCoro::Task<void> EventTimerViewMdl::addPresetButton()
     // would leave a half-collected list or the delete state behind.
     if (isUpdate)
         co_return;
-    std::optional<nlohmann::ordered_json> configured;
-    if (appConfigService)
-        configured = appConfigService->read("limitPresetQty");
-    const int limit = configured && configured->is_number() ? configured->get<int>() : 1;
+    // A limit that is not a whole number counts as the default: the operator still gets a
+    // preset, and the event's organiser a line in the log.
+    int limit = configkey::limitPresetQty.fallback;
+    try {
+        if (appConfigService)
+            limit = appConfigService->value(configkey::limitPresetQty);
+    } catch (const ConfigTypeError &e) {
+        log(e.what());
+    }
     if (int(presets.size()) >= limit) {
         const std::string text = "If you want to add more presets, please contact admin for help";
         // Without a screen (a headless device) the notice goes to the diagnostic log only.

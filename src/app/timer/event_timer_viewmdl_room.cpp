@@ -1,9 +1,9 @@
 // What the timer tells the other devices of its room, and what it takes from them.
 #include "app/config/app_config_service.h"
-#include "app/room/room_listeners.h"
 #include "app/room/socket_helper.h"
-#include "app/room/timer_socket_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
+#include "app/timer/room_listeners.h"
+#include "app/timer/timer_socket_helper.h"
 #include "base/log.h"
 #include "socketio/socket_client.h"
 #include "widgets/ve_status_bar_viewmdl.h"
@@ -28,7 +28,7 @@ SocketNotificationPayload envelopeOf(const EventTimerViewMdl &vm, const std::str
 
 std::string EventTimerViewMdl::tenantCode() const
 {
-    return appConfigService ? appConfigService->text("tenantCode").value_or("") : "";
+    return appConfigService ? appConfigService->value(configkey::tenantCode) : "";
 }
 
 std::string EventTimerViewMdl::deviceUUID() const
@@ -179,14 +179,11 @@ QCoro::Task<void> EventTimerViewMdl::startRoom()
     // Set up again under another name or role while in a room: a fresh connection leaves the
     // old room, and the connect handler joins with the present name and role.
     const bool leave =
-        !joinedRoom.empty() && (joinedRoom != name || joinedAsConsole != isConsole());
+        !roomSession.joinedRoom.empty() &&
+        (roomSession.joinedRoom != name || roomSession.joinedAsConsole != isConsole());
     co_await TimerSocketHelper(self, name).initSocket();
-    if (leave && socketHelper->connected()) {
-        joinedRoom.clear();
-        socketHelper->socket->disconnect();
-        socketHelper->connect();
+    if (leave && roomSession.leave(*socketHelper))
         co_return;
-    }
     TimerSocketHelper(self, name).joinRoom(isConsole());
 }
 

@@ -1,10 +1,10 @@
 // Device set-up: the event's configuration, its device names and the device form.
 #include "app/cloud/device_name_helper.h"
 #include "app/config/app_config_service.h"
-#include "app/startup/platform_helper.h"
+#include "app/shell/platform_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "base/log.h"
-#include "widgets/show_toast.h"
+#include "base/notices.h"
 
 #include <stdexcept>
 
@@ -28,8 +28,8 @@ std::string textOf(std::exception_ptr error)
 // The stored device form description; the wizard relies on it being an object.
 Json formDescription(const AppConfigService *config)
 {
-    std::optional<Json> value = config ? config->read("form") : std::nullopt;
-    if (!value || !value->is_object())
+    std::optional<Json> value = config ? config->get(configkey::form) : std::nullopt;
+    if (!value)
         throw std::runtime_error("The configuration's \"form\" is not an object");
     return std::move(*value);
 }
@@ -50,7 +50,7 @@ QCoro::Task<void> EventTimerViewMdl::getConfig(std::string url)
         co_return;
     isLoading = false;
     notifyListeners();
-    ShowToast::showToast("get new config fail, please check network");
+    showNotice("get new config fail, please check network");
     log(textOf(failure));
 }
 
@@ -61,7 +61,7 @@ QCoro::Task<std::optional<Json>> EventTimerViewMdl::getDeviceNames()
     try {
         // A sessions address that is not text fails like an unreachable one.
         const std::optional<std::string> url =
-            appConfigService ? appConfigService->text("presenterUrl") : std::nullopt;
+            appConfigService ? appConfigService->get(configkey::presenterUrl) : std::nullopt;
         if (!url)
             co_return result;
         result = co_await DeviceNameHelper::findAllDeviceNameFromCloud(*url);
@@ -69,7 +69,7 @@ QCoro::Task<std::optional<Json>> EventTimerViewMdl::getDeviceNames()
         failure = std::current_exception();
     }
     if (failure) {
-        ShowToast::showToast("network error");
+        showNotice("network error");
         isLoading = false;
         notifyListeners();
         log(textOf(failure));
@@ -90,7 +90,7 @@ QCoro::Task<void> EventTimerViewMdl::updateForm(Json result)
     };
     deviceName = text("deviceName");
     role = text("role");
-    appConfigService->write("deviceName", deviceName ? Json(*deviceName) : Json());
+    appConfigService->write(configkey::deviceName, deviceName ? Json(*deviceName) : Json());
     notifyListeners();
     co_return;
 }
@@ -122,8 +122,11 @@ namespace {
 
 bool hasFormObject(const AppConfigService *config)
 {
-    const std::optional<Json> value = config ? config->read("form") : std::nullopt;
-    return value && value->is_object();
+    try {
+        return config && config->get(configkey::form);
+    } catch (const ConfigTypeError &) {
+        return false;
+    }
 }
 
 } // namespace
@@ -152,11 +155,11 @@ QCoro::Task<void> EventTimerViewMdl::onSuccess(std::optional<std::string> url,
         if (url) {
             const std::optional<std::string> previousEventId = eventId;
             eventId = newEventId;
-            appConfigService->write("eventId", newEventId);
+            appConfigService->write(configkey::eventId, newEventId);
             co_await getConfig(*url);
             if (!hasFormObject(appConfigService.get())) {
                 eventId = previousEventId;
-                appConfigService->write("eventId",
+                appConfigService->write(configkey::eventId,
                                         previousEventId ? Json(*previousEventId) : Json());
                 stop(noForm);
                 co_return;
@@ -171,7 +174,7 @@ QCoro::Task<void> EventTimerViewMdl::onSuccess(std::optional<std::string> url,
             co_await setIsShowEventId();
             form = setupForm();
         }
-        appConfigService->write("form", form ? *form : Json());
+        appConfigService->write(configkey::form, form ? *form : Json());
     } catch (const std::exception &e) {
         failure = e.what();
     }
@@ -231,7 +234,7 @@ QCoro::Task<void> EventTimerViewMdl::setOnTop(bool value)
     alwaysOnTop = value;
     co_await PlatformHelper::setAlwaysOnTop(value);
     if (appConfigService)
-        appConfigService->write("alwaysOnTop", value);
+        appConfigService->write(configkey::alwaysOnTop, value);
     notifyListeners();
 }
 

@@ -71,12 +71,16 @@ std::string PresetDuration::transToString() const
     return text;
 }
 
+std::shared_ptr<PresetClient> makePresetClient(const std::string &dbDirectory)
+{
+    return std::make_shared<PresetClient>(
+        docstore::DatabaseFactory::fileSystem(), dbDirectory, "preset_duration_docstore.db",
+        [](const Json &map) { return PresetDuration::createFromJson(map); }, "id");
+}
+
 QCoro::Task<void> setupPresetDuration(const std::string &dbDirectory)
 {
-    using Client = DocStoreClient<PresetDuration, PresetDurationQuery>;
-    locator().registerSingleton<Client>(std::make_shared<Client>(
-        docstore::DatabaseFactory::fileSystem(), dbDirectory, "preset_duration_docstore.db",
-        [](const Json &map) { return PresetDuration::createFromJson(map); }, "id"));
+    locator().registerSingleton<PresetClient>(makePresetClient(dbDirectory));
     co_return;
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,14 @@ public:
 };
 
 // Registers the preset store client for the database directory. The file is opened on first use.
+class PresetDurationQuery;
+template<class T, class Q>
+class DocStoreClient;
+using PresetClient = DocStoreClient<PresetDuration, PresetDurationQuery>;
+
+// The preset store ("preset_duration_docstore.db") in `dbDirectory`.
+std::shared_ptr<PresetClient> makePresetClient(const std::string &dbDirectory);
+// Registers a preset store in `dbDirectory`.
 QCoro::Task<void> setupPresetDuration(const std::string &dbDirectory);
 
 } // namespace cuewise

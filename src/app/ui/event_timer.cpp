@@ -1,11 +1,12 @@
 #include "app/ui/event_timer.h"
 
 #include "app/room/socket_helper.h"
-#include "app/startup/platform_helper.h"
+#include "app/shell/platform_helper.h"
 #include "app/ui/event_timer_body.h"
 #include "app/ui/event_timer_footer.h"
 #include "app/ui/notice_dialog.h"
 #include "app/ui/preset.h"
+#include "app/ui/size_helper.h"
 #include "app/ui/top_bar.h"
 #include "app/ui/ui_helpers.h"
 #include "widgets/ve_status_bar.h"
@@ -25,7 +26,7 @@ EventTimer::EventTimer(QWidget *parent)
     : BaseView<EventTimerViewMdl>(
           [](auto &view, auto &) { static_cast<EventTimer &>(view).scheduleRefresh(); },
           [this](EventTimerViewMdl &vm) {
-              vm.context = this;
+              vm.context = std::make_shared<WidgetScreenContext>(this);
               vm.noticeDialog = [screen = QPointer<QWidget>(this)](std::string text,
                                                                    std::string button) {
                   return showNoticeDialog(screen, std::move(text), std::move(button));
@@ -74,7 +75,7 @@ EventTimer::EventTimer(QWidget *parent)
     column_->addWidget(statusBarHolder_);
 
     installShortcuts();
-    built_ = true;
+    bind();
     refresh(vm);
 }
 
@@ -98,8 +99,6 @@ void EventTimer::flushRefresh()
 
 void EventTimer::refresh(EventTimerViewMdl &vm)
 {
-    if (!built_)
-        return;
     const double h = SizeHelper::getScreenHeight(this);
     // No fill until the view-model has a colour.
     setAutoFillBackground(vm.currentColor.has_value());
@@ -167,17 +166,16 @@ void EventTimer::installShortcuts()
     };
     add(Qt::Key_Space, "startPauseShortcut", [](EventTimerViewMdl &vm) {
         if (vm.isShowPause())
-            vm.stop(socketConnected());
+            vm.stop(vm.connected());
         else
-            vm.start(socketConnected());
+            vm.start(vm.connected());
     });
-    add(Qt::Key_R, "resetShortcut",
-        [](EventTimerViewMdl &vm) { vm.resetButton(socketConnected()); });
+    add(Qt::Key_R, "resetShortcut", [](EventTimerViewMdl &vm) { vm.resetButton(vm.connected()); });
     add(Qt::Key_B, "blinkShortcut", [](EventTimerViewMdl &vm) {
         if (vm.blinkTimer)
-            vm.blinkStop(socketConnected());
+            vm.blinkStop(vm.connected());
         else
-            vm.blinkStart(99, true, socketConnected());
+            vm.blinkStart(99, true, vm.connected());
     });
 }
 

@@ -40,7 +40,6 @@ private:
     void installShortcuts();
     bool shortcutsApply() const;
 
-    bool built_ = false;
     bool refreshPending_ = false;
     // flushRefresh, called queued: unlike a queued lambda, the call allocates nothing here.
     QMetaMethod flushMethod_;

@@ -2,11 +2,12 @@
 
 #include "app/config/app_config_service.h"
 #include "app/room/socket_helper.h"
-#include "app/startup/platform_helper.h"
+#include "app/shell/platform_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/ui/clock_glyph.h"
 #include "app/ui/icons.h"
 #include "app/ui/setup_page.h"
+#include "app/ui/size_helper.h"
 #include "app/ui/ui_helpers.h"
 #include "widgets/loading_progress_wave.h"
 
@@ -80,7 +81,7 @@ QToolButton *DigitsView::editButton(EventTimerViewMdl &vm, int step, QWidget *pa
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     QObject::connect(button, &QToolButton::clicked, button,
-                     [&vm, step] { vm.handleButtonClick(step, socketConnected()); });
+                     [&vm, step] { vm.handleButtonClick(step, vm.connected()); });
     return button;
 }
 

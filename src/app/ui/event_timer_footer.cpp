@@ -83,13 +83,13 @@ QWidget *EventTimerHandlerFooter::defaultFooter(EventTimerViewMdl &vm)
     blinkSlot_ = slot("blinkSlot", blink_, blinkStop_, page);
 
     QObject::connect(reset_, &QToolButton::clicked, this,
-                     [&vm] { vm.resetButton(socketConnected()); });
-    QObject::connect(start_, &QToolButton::clicked, this, [&vm] { vm.start(socketConnected()); });
-    QObject::connect(pause_, &QToolButton::clicked, this, [&vm] { vm.stop(socketConnected()); });
+                     [&vm] { vm.resetButton(vm.connected()); });
+    QObject::connect(start_, &QToolButton::clicked, this, [&vm] { vm.start(vm.connected()); });
+    QObject::connect(pause_, &QToolButton::clicked, this, [&vm] { vm.stop(vm.connected()); });
     QObject::connect(blink_, &QToolButton::clicked, this,
-                     [&vm] { vm.blinkStart(99, true, socketConnected()); });
+                     [&vm] { vm.blinkStart(99, true, vm.connected()); });
     QObject::connect(blinkStop_, &QToolButton::clicked, this,
-                     [&vm] { vm.blinkStop(socketConnected()); });
+                     [&vm] { vm.blinkStop(vm.connected()); });
 
     row->addStretch();
     row->addWidget(reset_);
@@ -137,8 +137,7 @@ QWidget *EventTimerHandlerFooter::reminderFooter(EventTimerViewMdl &vm)
     static_cast<QHBoxLayout *>(row)->addStretch();
     auto *save = outlined("Save", "saveButton", page);
     // Started here and left to finish in the event loop.
-    QObject::connect(save, &QPushButton::clicked, this,
-                     [&vm] { vm.saveButton(socketConnected()); });
+    QObject::connect(save, &QPushButton::clicked, this, [&vm] { vm.saveButton(vm.connected()); });
     row->addWidget(save);
     return page;
 }

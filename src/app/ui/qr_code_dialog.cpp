@@ -1,7 +1,7 @@
 #include "app/ui/qr_code_dialog.h"
 
-#include "app/startup/platform_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
+#include "app/ui/size_helper.h"
 #include "app/ui/ui_helpers.h"
 #include "widgets/qr_code_view.h"
 
@@ -45,11 +45,12 @@ QrCodeDialog::QrCodeDialog(const std::string &eventId, double h, bool displayVie
     outer->addWidget(box);
 }
 
-QCoro::Task<void> EventTimerViewMdl::showQRCode(QPointer<QWidget> screen)
+QCoro::Task<void> showQRCode(const EventTimerViewMdl &vm, QPointer<QWidget> screen)
 {
     const double h = SizeHelper::getScreenHeight(screen);
-    auto *dialog = new QrCodeDialog(eventId.value_or(""), h, timerView == TimerView::dispalyView,
-                                    screen ? screen->window() : nullptr);
+    auto *dialog =
+        new QrCodeDialog(vm.eventId.value_or(""), h, vm.timerView == TimerView::dispalyView,
+                         screen ? screen->window() : nullptr);
     QPointer<QrCodeDialog> guard(dialog);
     if (screen) {
         const QRect area = screen->window()->geometry();

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
+#include <qcoro/qcorotask.h>
 
 #include <string>
 
 namespace cuewise {
 
+class EventTimerViewMdl;
 class QrCodeView;
 
 // The Event ID as a QR code with the ID under it, for setting another device up for the same
@@ -25,5 +28,8 @@ public:
 private:
     QrCodeView *code_;
 };
+
+// Opens the Event ID's QR code over `screen` and completes when it closes.
+QCoro::Task<void> showQRCode(const EventTimerViewMdl &vm, QPointer<QWidget> screen);
 
 } // namespace cuewise

@@ -21,6 +21,7 @@ Root::Root(QWidget *parent)
     if (auto &vm = model(); vm.navigationService && vm.navigationService->navigatorKey)
         vm.navigationService->navigatorKey->currentState = navigator;
     ShowToast::setHost(this);
+    bind();
 }
 
 Root::~Root()

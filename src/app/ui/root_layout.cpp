@@ -13,6 +13,7 @@ RootLayout::RootLayout(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new EventTimer(this));
+    bind();
 }
 
 } // namespace cuewise

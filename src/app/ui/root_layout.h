@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/startup/navigation_service.h"
+#include "app/shell/navigation_service.h"
 #include "base/base_view.h"
 
 namespace cuewise {

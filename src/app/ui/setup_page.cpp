@@ -1,9 +1,9 @@
 #include "app/ui/setup_page.h"
 
 #include "app/config/app_config_service.h"
-#include "app/setup/ve_config.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/ui/ui_helpers.h"
+#include "app/ui/ve_config.h"
 #include "widgets/loading_progress_wave.h"
 
 #include <QCheckBox>

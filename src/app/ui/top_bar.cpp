@@ -2,6 +2,7 @@
 
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/ui/icons.h"
+#include "app/ui/qr_code_dialog.h"
 #include "app/ui/ui_helpers.h"
 
 #include <QHBoxLayout>
@@ -103,7 +104,7 @@ QWidget *TopBar::displayTopBar(EventTimerViewMdl &vm)
     auto *setting = entry(bar, "displaySetting", "Setting", int(IconKind::gear));
     QObject::connect(setting, &QToolButton::clicked, bar, [&vm] { vm.setIsShowEventId(); });
     auto *qr = entry(bar, "displayQrCode", "Event ID QR-Code", int(IconKind::qrCode));
-    QObject::connect(qr, &QToolButton::clicked, bar, [&vm] { vm.showQRCode(vm.context); });
+    QObject::connect(qr, &QToolButton::clicked, bar, [&vm, bar] { showQRCode(vm, bar); });
     auto *speaker = entry(bar, "speakerView", "Speaker View", int(IconKind::eye));
     QObject::connect(speaker, &QToolButton::clicked, bar,
                      [&vm] { vm.setView(TimerView::speakerView); });
@@ -124,7 +125,7 @@ QWidget *TopBar::consoleTopBar(EventTimerViewMdl &vm)
     auto *setting = entry(bar, "consoleSetting", "Setting", int(IconKind::gear));
     QObject::connect(setting, &QToolButton::clicked, bar, [&vm] { vm.setIsShowEventId(); });
     auto *qr = entry(bar, "consoleQrCode", "Event ID QR-Code", int(IconKind::qrCode));
-    QObject::connect(qr, &QToolButton::clicked, bar, [&vm] { vm.showQRCode(vm.context); });
+    QObject::connect(qr, &QToolButton::clicked, bar, [&vm, bar] { showQRCode(vm, bar); });
     sync_ = entry(bar, "sync", "Sync", int(IconKind::sync));
     QObject::connect(sync_, &QToolButton::clicked, bar, [&vm] { vm.sync(); });
     for (QWidget *w : std::initializer_list<QWidget *>{setting, qr, sync_})

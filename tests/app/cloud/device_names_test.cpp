@@ -1,20 +1,18 @@
 // The presenter and session downloads, and the set-up operations of the timer view-model, against
 // a scripted responder: what reaches the configuration, what the device form offers, and the
-// toast each failure ends in.
+// notice each failure ends in.
 #include "app/cloud/device_name_helper.h"
 #include "app/cloud/event_presenter_helper.h"
 #include "app/config/app_config_service.h"
-#include "app/startup/locator.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "base/log.h"
 #include "base/service_registry.h"
 #include "base/wait_for.h"
 #include "net/network_client.h"
 #include "support/fake_network_state.h"
+#include "support/notice_recorder.h"
 #include "support/scripted_http_server.h"
-#include "widgets/show_toast.h"
 
-#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace cuewise {
@@ -30,7 +28,7 @@ protected:
     std::shared_ptr<AppConfigService> config = std::make_shared<AppConfigService>();
     std::shared_ptr<EventPresenter> registered = std::make_shared<EventPresenter>();
     ScriptedHttpServer server;
-    QWidget toastHost;
+    test::NoticeRecorder notices;
 
     void SetUp() override
     {
@@ -45,12 +43,10 @@ protected:
         quick.connectTimeout = quick.sendTimeout = quick.receiveTimeout =
             std::chrono::milliseconds(2000);
         locator().registerSingleton<NetworkClient>(std::make_shared<NetworkClient>(quick));
-        ShowToast::setHost(&toastHost);
     }
 
     void TearDown() override
     {
-        ShowToast::setHost(nullptr);
         locator().reset();
         Platform::setNetworkState(nullptr);
     }
@@ -73,17 +69,11 @@ protected:
         server.on("/sessions", {200, QByteArray(R"({"total":99,"data":)") + data + "}"});
     }
 
-    std::vector<QString> toasts() const
-    {
-        std::vector<QString> out;
-        for (const QLabel *label : toastHost.findChildren<QLabel *>("toastMessage"))
-            out.push_back(label->text());
-        return out;
-    }
+    std::vector<std::string> toasts() const { return notices.texts(); }
 
     std::shared_ptr<EventTimerViewMdl> viewModel()
     {
-        auto vm = std::make_shared<EventTimerViewMdl>();
+        auto vm = std::make_shared<EventTimerViewMdl>(TimerServices::registered());
         vm->isLoading = true;
         vm->addListener([this] { ++announcements; });
         return vm;
@@ -293,7 +283,7 @@ TEST_F(CloudTest, GetDeviceNamesFailuresToastNetworkError)
         EXPECT_EQ(toasts().back(), "network error") << c.what;
         EXPECT_FALSE(capture.entries.empty()) << c.what;
         announcements = 0;
-        qDeleteAll(toastHost.findChildren<QWidget *>("toast"));
+        notices.clear();
     }
 }
 
@@ -312,7 +302,7 @@ TEST_F(CloudTest, GetConfigMergesOrToastsAndGoesOn)
     waitForTask(vm->getConfig(server.url("/missing")));
     EXPECT_FALSE(vm->isLoading);
     EXPECT_EQ(announcements, 1);
-    EXPECT_EQ(toasts(), std::vector<QString>{"get new config fail, please check network"});
+    EXPECT_EQ(toasts(), std::vector<std::string>{"get new config fail, please check network"});
     EXPECT_TRUE(capture.contains("404"));
     EXPECT_EQ(config->read("limitPresetQty"), Json(2));
 }
@@ -361,19 +351,6 @@ TEST_F(CloudTest, UpdateFormOptionsPutsTheNamesIntoACopy)
     }
     config->appConfigMap().erase("form");
     EXPECT_ANY_THROW(vm->updateFormOptions());
-}
-
-// Start-up registers an empty presenter and the shared client with its ten-second time-outs.
-TEST(CloudStartupTest, StartupRegistersAnEmptyPresenterAndTheSharedClient)
-{
-    locator().reset();
-    ASSERT_NO_THROW(waitForTask(setupLocator()));
-    const auto presenter = locator().get<EventPresenter>();
-    EXPECT_EQ(presenter->toJson(), EventPresenter().toJson());
-    EXPECT_TRUE(presenter->remarks.empty());
-    EXPECT_EQ(locator().get<NetworkClient>(), locator().get<NetworkClient>());
-    EXPECT_EQ(locator().get<NetworkClient>()->options.receiveTimeout, NetworkClient::timeout);
-    locator().reset();
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 #include "app/config/device_info_helper.h"
 #include "app/config/file_helper.h"
 #include "app/config/version_service.h"
-#include "app/startup/locator.h"
 #include "base/log.h"
 #include "base/platform.h"
 #include "base/service_registry.h"
@@ -150,7 +149,11 @@ TEST_F(ConfigTest, ValuesOfTheWrongTypeFailTheirReaders)
 {
     AppConfigService memoryOnly;
     memoryOnly.write("socketUrl", 5);
-    EXPECT_THROW(memoryOnly.socketUrl(), nlohmann::json::type_error);
+    EXPECT_THROW(memoryOnly.socketUrl(), ConfigTypeError);
+    memoryOnly.write("limitPresetQty", 2.5);
+    EXPECT_THROW(memoryOnly.get(configkey::limitPresetQty), ConfigTypeError);
+    memoryOnly.write("form", "not an object");
+    EXPECT_THROW(memoryOnly.get(configkey::form), ConfigTypeError);
     EXPECT_THROW(memoryOnly.deviceUUID(), std::runtime_error);
     memoryOnly.write("defaultDeviceUUID", "d");
     EXPECT_EQ(memoryOnly.deviceUUID(), "d");
@@ -288,20 +291,6 @@ TEST_F(ConfigTest, EmptyConfigurationFetchesNothing)
     waitForTask(empty.loadFromWeb(responder.url()));
     EXPECT_EQ(responder.requests, 0);
     EXPECT_TRUE(empty.appConfigMap().empty());
-}
-
-TEST_F(ConfigTest, DatabaseDirectoryIsDocumentsJoinedWithHostDirectory)
-{
-    const std::pair<Json, std::string> cases[] = {
-        {Json{{"_applicationDocumentsDirectoryPath", docs}}, docs},
-        {Json{{"_applicationDocumentsDirectoryPath", docs}, {"hostDirectory", nullptr}}, docs},
-        {Json{{"_applicationDocumentsDirectoryPath", docs}, {"hostDirectory", "venue/db"}},
-         docs + "/venue/db"},
-    };
-    for (const auto &[config, expected] : cases) {
-        EXPECT_EQ(waitForTask(_createDbDirectory(config)), expected);
-        EXPECT_TRUE(std::filesystem::is_directory(expected));
-    }
 }
 
 TEST(VersionServiceTest, BuildNumberParsesOrDefaultsToOne)

@@ -102,7 +102,7 @@ TEST_F(PresetStoreTest, TimerViewModelStartsFromConfigurationAndStoredPresets)
     RepoService<PresetDuration, PresetDurationQuery>(locator().get<PresetClient>())
         .saveAll({PresetDuration({60, 20}, "2"), PresetDuration({30, 10}, "1")});
 
-    auto vm = std::make_shared<EventTimerViewMdl>();
+    auto vm = std::make_shared<EventTimerViewMdl>(TimerServices::registered());
     waitForTask(vm->init());
     EXPECT_EQ(vm->urlPrefix, "http://x/");
     EXPECT_EQ(vm->eventId, std::nullopt);
@@ -116,7 +116,7 @@ TEST_F(PresetStoreTest, TimerViewModelStartsFromConfigurationAndStoredPresets)
     EXPECT_EQ(status["presets"][1], vm->presets[1].toJson());
 
     locator().get<AppConfigService>()->write("alwaysOnTop", "yes");
-    auto broken = std::make_shared<EventTimerViewMdl>();
+    auto broken = std::make_shared<EventTimerViewMdl>(TimerServices::registered());
     EXPECT_THROW(waitForTask(broken->init()), std::runtime_error);
 }
 

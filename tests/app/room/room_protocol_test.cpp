@@ -1,12 +1,12 @@
 // The room protocol's decisions that need no server: status texts, the state message, what a
 // received state or blink does, member counting, and the room chosen from the environment.
 #include "app/config/app_config_service.h"
-#include "app/room/room_device.h"
-#include "app/room/room_listeners.h"
 #include "app/room/socket_helper.h"
-#include "app/room/timer_socket_helper.h"
+#include "app/startup/device_services.h"
 #include "app/startup/room_from_environment.h"
 #include "app/timer/event_timer_viewmdl.h"
+#include "app/timer/room_listeners.h"
+#include "app/timer/timer_socket_helper.h"
 #include "base/service_registry.h"
 #include "base/wait_for.h"
 #include "support/fake_window_manager.h"
@@ -57,7 +57,7 @@ protected:
 TEST_F(RoomProtocol, StatusTextsFollowRoleConnectionNameAndView)
 {
     EXPECT_FALSE(vm().showStatusBar()) << "no socket yet";
-    EXPECT_FALSE(socketConnected()) << "no helper registered";
+    EXPECT_FALSE(vm().connected()) << "no socket yet";
     giveUnreachableSocket();
     vm().deviceName = "R";
     vm().consoleCount = 2;

@@ -15,11 +15,9 @@ namespace {
 TEST(SocketHelperRegistrationTest, DeviceIdentifierIsReadAtEachCall)
 {
     locator().reset();
-    _forgetSocketHelper();
     ASSERT_NO_THROW(waitForTask(setupLocator()));
 
-    SocketHelper &helper = socketHelper();
-    EXPECT_EQ(&helper, locator().get<SocketHelper>().get());
+    SocketHelper &helper = *locator().get<SocketHelper>();
     EXPECT_FALSE(helper.socket); // start-up makes no connection
 
     auto config = locator().get<AppConfigService>();
@@ -27,7 +25,6 @@ TEST(SocketHelperRegistrationTest, DeviceIdentifierIsReadAtEachCall)
     config->write("_deviceUUID", "set-after-start-up");
     EXPECT_EQ(helper.deviceUUIDSource(), "set-after-start-up");
 
-    _forgetSocketHelper();
     locator().reset();
 }
 

@@ -160,30 +160,5 @@ TEST(SocketHelperTest, AckHandlerDecodesLogsAndCallsBack)
     EXPECT_TRUE(capture.entries.empty());
 }
 
-class SocketHelperLocatorTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        locator().reset();
-        _forgetSocketHelper();
-    }
-    void TearDown() override
-    {
-        _forgetSocketHelper();
-        locator().reset();
-    }
-};
-
-TEST_F(SocketHelperLocatorTest, SocketHelperIsLookedUpOnceAndKept)
-{
-    auto registered = std::make_shared<SocketHelper>([] { return "dev-1"; });
-    locator().registerSingleton<SocketHelper>(registered);
-    SocketHelper &first = socketHelper();
-    EXPECT_EQ(&first, registered.get());
-    locator().reset(); // kept: no second lookup
-    EXPECT_EQ(&socketHelper(), &first);
-}
-
 } // namespace
 } // namespace cuewise

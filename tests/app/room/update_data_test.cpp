@@ -1,6 +1,6 @@
 // Encoding and decoding of the timer state devices send each other.
 #include "app/room/message_json.h"
-#include "app/room/update_data.h"
+#include "app/timer/update_data.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Event ID's QR code: the drawn symbol read back with a decoder, the dialog's sizes on each
 // view, its caption, and that showing it completes when a tap outside closes it.
 #include "app/ui/qr_code_dialog.h"
-#include "setup_fixture.h"
+#include "support/setup_fixture.h"
 #include "widgets/qr_code_view.h"
 
 #include <QAbstractButton>
@@ -126,7 +126,7 @@ TEST_F(QrDialogTest, ShowQRCodeCompletesWhenClosed)
     vm().eventId = "E1";
     waitForTask(vm().setView(TimerView::dispalyView));
     settle();
-    auto task = vm().showQRCode(root.get());
+    auto task = showQRCode(vm(), root.get());
     settle();
     auto *dialog = topLevel<QrCodeDialog>("qrCodeDialog");
     ASSERT_TRUE(dialog);

@@ -1,7 +1,7 @@
 // The three top bars as a user meets them: which entries each view shows, what their tooltips
 // say, what pressing them does, and the title's rules.
 #include "app/ui/top_bar.h"
-#include "setup_fixture.h"
+#include "support/setup_fixture.h"
 
 #include <QLabel>
 #include <QToolButton>

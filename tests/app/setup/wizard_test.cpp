@@ -3,11 +3,11 @@
 // when the configuration has no device form, and the always-on-top switch across a restart.
 #include "app/config/app_config_service.h"
 #include "app/room/socket_helper.h"
-#include "app/setup/ve_config.h"
 #include "app/setup/ve_config_viewmdl.h"
-#include "app/startup/platform_helper.h"
-#include "setup_fixture.h"
+#include "app/shell/platform_helper.h"
+#include "app/ui/ve_config.h"
 #include "support/scripted_http_server.h"
+#include "support/setup_fixture.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -48,7 +48,7 @@ protected:
         auto vm = std::make_shared<VeConfigViewMdl>();
         vm->connectTimeout = std::chrono::milliseconds(3000);
         vm->formDialog = std::move(dialog);
-        waitForTask(vm->init(nullptr, server.url("/events/"), recorder(), std::nullopt, form));
+        waitForTask(vm->init(server.url("/events/"), recorder(), std::nullopt, form));
         return vm;
     }
 
@@ -73,7 +73,7 @@ protected:
 
     static VeConfigViewMdl::FormDialog answer(bool confirm)
     {
-        return [confirm](VeForm &, QPointer<QWidget>) -> QCoro::Task<bool> {
+        return [confirm](VeForm &) -> QCoro::Task<bool> {
             return [](bool c) -> QCoro::Task<bool> {
                 co_return c;
             }(confirm);
@@ -103,8 +103,8 @@ TEST_F(WizardTest, RefusedConnectionShowsTheClientsText)
     const quint16 port = closed.serverPort();
     closed.close();
     auto vm = std::make_shared<VeConfigViewMdl>();
-    waitForTask(vm->init(nullptr, "http://127.0.0.1:" + std::to_string(port) + "/events/",
-                         recorder(), std::nullopt, std::nullopt));
+    waitForTask(vm->init("http://127.0.0.1:" + std::to_string(port) + "/events/", recorder(),
+                         std::nullopt, std::nullopt));
     const auto error = check(vm, "DEMO");
     ASSERT_TRUE(error);
     EXPECT_EQ(error->rfind("Connection error: ", 0), 0u) << *error;
@@ -150,10 +150,12 @@ TEST_F(WizardTest, DeviceFormDialogCancelAndConfirm)
     open();
     for (const char *button : {"deviceFormCancel", "deviceFormConfirm"}) {
         auto vm = std::make_shared<VeConfigViewMdl>();
-        vm->formDialog = showDeviceFormDialog;
+        vm->formDialog = [screen = QPointer<QWidget>(root.get())](VeForm &form) {
+            return showDeviceFormDialog(form, screen);
+        };
         vm->eventId = "E1";
         vm->successCallback = recorder();
-        auto task = vm->showStepTwoDialog(root.get(), deviceForm);
+        auto task = vm->showStepTwoDialog(deviceForm);
         ASSERT_TRUE(waitUntil([] { return topLevel<QDialog>("deviceFormDialog") != nullptr; }));
         auto *dialog = topLevel<QDialog>("deviceFormDialog");
         auto *b = dialog->findChild<QPushButton *>(button);
@@ -288,7 +290,7 @@ TEST_F(WizardTest, AlwaysOnTopIsStoredButTheWindowIsOnTopAtEveryStart)
     locator().reset();
     waitForTask(setupAppConfig(documents.path().toStdString()));
     auto stored = locator().get<AppConfigService>();
-    auto vm = std::make_shared<EventTimerViewMdl>();
+    auto vm = std::make_shared<EventTimerViewMdl>(TimerServices::registered());
     vm->appConfigService = stored;
     windowManager->calls.clear();
     waitForTask(vm->setOnTop(false));
@@ -302,7 +304,7 @@ TEST_F(WizardTest, AlwaysOnTopIsStoredButTheWindowIsOnTopAtEveryStart)
     windowManager->calls.clear();
     waitForTask(PlatformHelper::init());
     EXPECT_EQ(windowManager->calls.at(1), "onTop on");
-    auto again = std::make_shared<EventTimerViewMdl>();
+    auto again = std::make_shared<EventTimerViewMdl>(TimerServices::registered());
     waitForTask(again->init());
     EXPECT_FALSE(again->alwaysOnTop);
 }

@@ -1,6 +1,9 @@
+#include "app/cloud/event_presenter.h"
+#include "app/shell/navigation_service.h"
+#include "app/shell/platform_helper.h"
 #include "app/startup/locator.h"
-#include "app/startup/navigation_service.h"
-#include "app/startup/platform_helper.h"
+#include "app/ui/size_helper.h"
+#include "net/network_client.h"
 #include "support/timer_fixture.h"
 
 #include <QDir>
@@ -28,15 +31,19 @@ TEST_F(StartupTest, FailingWindowRequestStopsPreparation)
 
 TEST_F(StartupTest, DatabaseDirectoryJoinsTheOptionalHostDirectory)
 {
+    using Json = nlohmann::ordered_json;
     QTemporaryDir docs;
     const std::string root = docs.path().toStdString();
-    nlohmann::ordered_json config = {{"_applicationDocumentsDirectoryPath", root}};
-    EXPECT_EQ(waitForTask(_createDbDirectory(config)), root);
-
-    config["hostDirectory"] = "venue/db";
-    const std::string nested = waitForTask(_createDbDirectory(config));
-    EXPECT_EQ(nested, root + "/venue/db");
-    EXPECT_TRUE(QDir(QString::fromStdString(nested)).exists());
+    const std::pair<Json, std::string> cases[] = {
+        {Json{{"_applicationDocumentsDirectoryPath", root}}, root},
+        {Json{{"_applicationDocumentsDirectoryPath", root}, {"hostDirectory", nullptr}}, root},
+        {Json{{"_applicationDocumentsDirectoryPath", root}, {"hostDirectory", "venue/db"}},
+         root + "/venue/db"},
+    };
+    for (const auto &[config, expected] : cases) {
+        EXPECT_EQ(waitForTask(_createDbDirectory(config)), expected);
+        EXPECT_TRUE(QDir(QString::fromStdString(expected)).exists());
+    }
 }
 
 TEST_F(StartupTest, ViewModelRegistrationsHaveTheirKinds)
@@ -58,6 +65,21 @@ TEST_F(StartupTest, ScreenHeightFollowsTheWindow)
     EXPECT_DOUBLE_EQ(SizeHelper::getScreenHeight(child), 300.0);
     window.resize(340, 200);
     EXPECT_DOUBLE_EQ(SizeHelper::getScreenHeight(child), 200.0);
+    // What the view-model reads through its screen context.
+    EXPECT_DOUBLE_EQ(WidgetScreenContext(child).screenHeight(), 200.0);
+}
+
+// Start-up registers an empty presenter and the shared client with its ten-second time-outs.
+TEST(StartupRegistrations, StartupRegistersAnEmptyPresenterAndTheSharedClient)
+{
+    locator().reset();
+    ASSERT_NO_THROW(waitForTask(setupLocator()));
+    const auto presenter = locator().get<EventPresenter>();
+    EXPECT_EQ(presenter->toJson(), EventPresenter().toJson());
+    EXPECT_TRUE(presenter->remarks.empty());
+    EXPECT_EQ(locator().get<NetworkClient>(), locator().get<NetworkClient>());
+    EXPECT_EQ(locator().get<NetworkClient>()->options.receiveTimeout, NetworkClient::timeout);
+    locator().reset();
 }
 
 TEST(StartupExit, FailingStepEndsTheProgramWithCodeOne)

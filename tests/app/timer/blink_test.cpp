@@ -1,4 +1,4 @@
-#include "presets_fixture.h"
+#include "support/presets_fixture.h"
 
 #include <QWidget>
 
@@ -115,10 +115,14 @@ TEST_F(BlinkTest, ColourFollowsPresetEntryAndPause)
 
 TEST_F(BlinkTest, DigitSizeIsAFractionOfTheScreenHeight)
 {
-    QWidget screen;
-    screen.resize(500, 300);
+    struct Screen : ScreenContext
+    {
+        double height = 300;
+        double screenHeight() const override { return height; }
+    };
+    auto screen = std::make_shared<Screen>();
     auto vm = makeViewModel(1000ms);
-    vm->context = &screen;
+    vm->context = screen;
     const auto size = [&] {
         return vm->getNumberSize();
     };
@@ -131,6 +135,6 @@ TEST_F(BlinkTest, DigitSizeIsAFractionOfTheScreenHeight)
     EXPECT_DOUBLE_EQ(size(), 0.4 * 300); // speaker first, running or not
     vm->stop(false);
     EXPECT_DOUBLE_EQ(size(), 0.4 * 300);
-    screen.resize(500, 600);
+    screen->height = 600;
     EXPECT_DOUBLE_EQ(size(), 0.4 * 600);
 }

@@ -1,6 +1,6 @@
 #include "app/timer/reminder_rule.h"
 #include "base/clock.h"
-#include "presets_fixture.h"
+#include "support/presets_fixture.h"
 
 #include <set>
 

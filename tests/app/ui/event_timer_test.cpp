@@ -5,7 +5,7 @@
 #include "app/ui/event_timer.h"
 #include "app/ui/notice_dialog.h"
 #include "app/ui/root.h"
-#include "screen_fixture.h"
+#include "support/screen_fixture.h"
 #include "widgets/ve_status_bar.h"
 
 #include <QApplication>

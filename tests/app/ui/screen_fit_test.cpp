@@ -3,7 +3,7 @@
 #include "app/ui/clock_glyph.h"
 #include "app/ui/event_timer.h"
 #include "app/ui/root.h"
-#include "screen_fixture.h"
+#include "support/screen_fixture.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "app/startup/navigation_service.h"
+#include "app/shell/navigation_service.h"
 
 #include "base/service_registry.h"
 

@@ -25,7 +25,6 @@ private:
     QPushButton *_confirmButton(QWidget *parent);
     QLabel *_messageBox(QWidget *parent);
 
-    bool built_ = false;
     QStackedWidget *stack_ = nullptr;
     QLineEdit *field_ = nullptr;
     QLabel *message_ = nullptr;

@@ -1,9 +1,10 @@
 // Renders the set-up screens offscreen to PNG files: the set-up page with the wizard, its error,
 // the device form dialog and the QR code dialog, at the console's and the display's sizes.
 //   cuewise_setup_screenshots <output directory>
-#include "app/setup/ve_config.h"
 #include "app/setup/ve_config_viewmdl.h"
-#include "support/screen_services.h"
+#include "app/ui/qr_code_dialog.h"
+#include "app/ui/ve_config.h"
+#include "screenshot_support.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -32,19 +33,13 @@ void registerServices(const QString &dbDir)
             config->write(key, value);
     }
     config->write("_deviceUUID", "5f0c2a8e-3b1d-4c55-9d2e-8a7b6c5d4e3f");
-    test::registerScreenServices(dbDir.toStdString(), config);
+    shots::registerServices(dbDir, config);
     locator().registerFactory<VeConfigViewMdl>([] { return std::make_shared<VeConfigViewMdl>(); });
-    locator().registerFactory<EventTimerViewMdl>(
-        [] { return std::make_shared<EventTimerViewMdl>(); });
 }
 
 void save(QWidget *w, const char *name)
 {
-    const QString path = QDir(outDir).filePath(QString(name) + ".png");
-    if (!w->grab().save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    else
-        std::printf("%s\n", qPrintable(path));
+    shots::savePng(w->grab().toImage(), outDir, name);
 }
 
 QWidget *topLevel(const char *name)
@@ -80,8 +75,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("screenshots");
-    QDir().mkpath(outDir);
+    outDir = shots::outputDirectory(argc, argv);
     QTemporaryDir db;
     registerServices(db.path());
 
@@ -112,7 +106,7 @@ int main(int argc, char **argv)
                 vm.notifyListeners();
             }
             vm.eventId = "DEMO2026";
-            vm.showQRCode(&root);
+            showQRCode(vm, &root);
             QTest::qWait(30);
             if (QWidget *dialog = topLevel("qrCodeDialog"))
                 save(dialog, (std::string("qr_code_") + suffix).c_str());
@@ -122,8 +116,10 @@ int main(int argc, char **argv)
             auto description = *locator().get<AppConfigService>()->read("form");
             description["children"][0]["options"] = nlohmann::ordered_json::parse(
                 R"([{"key":"Main Hall","value":"Main Hall"},{"key":"Room B","value":"Room B"}])");
-            vm->formDialog = showDeviceFormDialog;
-            vm->showStepTwoDialog(&root, description);
+            vm->formDialog = [screen = QPointer<QWidget>(&root)](VeForm &form) {
+                return showDeviceFormDialog(form, screen);
+            };
+            vm->showStepTwoDialog(description);
             (void)QTest::qWaitFor([] { return topLevel("deviceFormDialog") != nullptr; }, 2000);
             QTest::qWait(30);
             if (QWidget *dialog = topLevel("deviceFormDialog"))

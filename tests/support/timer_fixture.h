@@ -34,7 +34,7 @@ protected:
     std::shared_ptr<EventTimerViewMdl>
     makeViewModel(std::chrono::milliseconds period = std::chrono::milliseconds(2))
     {
-        auto vm = std::make_shared<EventTimerViewMdl>();
+        auto vm = std::make_shared<EventTimerViewMdl>(TimerServices::registered());
         waitForTask(vm->init());
         vm->clock.period = period;
         return vm;

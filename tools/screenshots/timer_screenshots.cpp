@@ -2,7 +2,7 @@
 //   cuewise_screenshots <output directory>
 #include "app/timer/preset_duration.h"
 #include "repo/repo_service.h"
-#include "support/screen_services.h"
+#include "screenshot_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,9 +25,7 @@ void registerServices(const QString &dbDir)
     auto config = std::make_shared<AppConfigService>();
     config->write("alwaysOnTop", true);
     config->write("limitPresetQty", 5);
-    test::registerScreenServices(dbDir.toStdString(), config);
-    locator().registerFactory<EventTimerViewMdl>(
-        [] { return std::make_shared<EventTimerViewMdl>(); });
+    shots::registerServices(dbDir, config);
 }
 
 QImage lastShot;
@@ -46,12 +44,8 @@ void shot(const char *name, QSize size, const std::function<void(EventTimerViewM
     QTest::qWait(10);
     root.resize(size); // a layout change of the state may have grown the window
     QTest::qWait(20);
-    const QString path = QDir(outDir).filePath(QString(name) + ".png");
     lastShot = root.grab().toImage();
-    if (!lastShot.save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    else
-        std::printf("%s\n", qPrintable(path));
+    shots::savePng(lastShot, outDir, name);
     vm.clock.stop();
 }
 
@@ -70,8 +64,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("screenshots");
-    QDir().mkpath(outDir);
+    outDir = shots::outputDirectory(argc, argv);
     QTemporaryDir db;
     registerServices(db.path());
     const QSize console(500, 300);

@@ -3,7 +3,7 @@
 #include "app/ui/clock_glyph.h"
 #include "app/ui/event_timer.h"
 #include "app/ui/root.h"
-#include "presets_fixture.h"
+#include "support/presets_fixture.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "app/room/update_data.h"
+#include "app/timer/update_data.h"
 
 #include "app/room/message_json.h"
 

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "app/timer/enums.h"
+#include "app/shell/view_enums.h"
 
 #include <QSize>
 #include <qcoro/qcorotask.h>
-
-class QWidget;
 
 namespace cuewise {
 
@@ -21,13 +19,6 @@ public:
     // Sets minimum size and size to the role's size.
     static QCoro::Task<void> changeSize(TimerView view);
     static QCoro::Task<void> setAlwaysOnTop(bool onTop);
-};
-
-class SizeHelper
-{
-public:
-    // Height of the window's content area in logical pixels; follows every resize.
-    static double getScreenHeight(const QWidget *context);
 };
 
 } // namespace cuewise

@@ -5,8 +5,8 @@
 // pointed at one venue server. Header-only; used by the room tests and the room benchmark.
 
 #include "app/config/app_config_service.h"
-#include "app/room/room_device.h"
 #include "app/room/socket_helper.h"
+#include "app/startup/device_services.h"
 #include "app/startup/room_from_environment.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "base/wait_for.h"
@@ -37,7 +37,7 @@ struct TestDevice
     {
         waitForTask(joinChosenRoom(device.viewMdl, {room, role}));
     }
-    bool joined(const std::string &room) const { return vm().joinedRoom == room; }
+    bool joined(const std::string &room) const { return vm().roomSession.joinedRoom == room; }
 };
 
 // A device whose socket reconnects quickly, pointed at `socketUrl`.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/setup/ve_config_viewmdl.h"
-#include "screen_fixture.h"
 #include "support/fake_network_state.h"
+#include "support/screen_fixture.h"
 
 namespace cuewise::test {
 

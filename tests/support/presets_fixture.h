@@ -26,7 +26,7 @@ protected:
         config->write("alwaysOnTop", true);
         registerScreenServices(dir.path().toStdString(), config);
         locator().registerFactory<EventTimerViewMdl>([] {
-            auto vm = std::make_shared<EventTimerViewMdl>();
+            auto vm = std::make_shared<EventTimerViewMdl>(TimerServices::registered());
             vm->blinkPeriod = std::chrono::milliseconds(20);
             vm->blinkFlash = std::chrono::milliseconds(8);
             return vm;
@@ -43,13 +43,14 @@ protected:
 
     void clearStore()
     {
-        std::make_shared<EventTimerViewMdl>()->presetRepo->remove(PresetDurationQuery());
+        std::make_shared<EventTimerViewMdl>(TimerServices::registered())
+            ->presetRepo->remove(PresetDurationQuery());
     }
 
     // Stores presets straight through the store, as an earlier run would have left them.
     void storePresets(const std::vector<std::vector<int>> &list)
     {
-        auto vm = std::make_shared<EventTimerViewMdl>();
+        auto vm = std::make_shared<EventTimerViewMdl>(TimerServices::registered());
         long long id = 1700000000000;
         for (const auto &durations : list)
             vm->presetRepo->saveOne(PresetDuration(durations, std::to_string(id++)));

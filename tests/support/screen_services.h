@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/config/app_config_service.h"
-#include "app/startup/navigation_service.h"
+#include "app/shell/navigation_service.h"
 #include "app/timer/preset_duration_query.h"
 #include "app/ui/event_timer.h"
 #include "app/ui/root.h"

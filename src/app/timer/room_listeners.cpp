@@ -1,13 +1,13 @@
-#include "app/room/room_listeners.h"
+#include "app/timer/room_listeners.h"
 
 #include "app/config/app_config_service.h"
 #include "app/room/socket_helper.h"
-#include "app/room/timer_socket_helper.h"
-#include "app/room/update_data.h"
 #include "app/timer/event_timer_viewmdl.h"
+#include "app/timer/timer_socket_helper.h"
+#include "app/timer/update_data.h"
 #include "base/log.h"
+#include "base/notices.h"
 #include "base/platform.h"
-#include "widgets/show_toast.h"
 
 #include <algorithm>
 
@@ -16,15 +16,6 @@ namespace cuewise {
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-QCoro::Task<void> logFailure(QCoro::Task<void> task, std::string what)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception &e) {
-        log(what + ": " + e.what(), {}, 100);
-    }
-}
 
 void listenDecoded(SocketHelper &socket, const std::string &event, UpdateEvent::Handler handler)
 {
@@ -188,18 +179,11 @@ void PresteUpdate::presetUpdateListen()
 
 void NetWorkDisconnection::listen(const std::shared_ptr<EventTimerViewMdl> &vm)
 {
-    // The listener set is installed again on every reconnect; one subscription is enough.
-    if (vm->networkSubscription)
-        return;
+    // The listener set is installed again on every reconnect; the session subscribes once.
     std::weak_ptr<EventTimerViewMdl> weak = vm;
-    const int handle =
-        Platform::networkState().subscribe([weak](const std::vector<ConnectionKind> &kinds) {
-            if (!weak.expired() && hasNoNetwork(kinds))
-                ShowToast::showContent(ShowToast::getToast());
-        });
-    vm->networkSubscription = std::shared_ptr<int>(new int(handle), [](int *h) {
-        Platform::networkState().unsubscribe(*h);
-        delete h;
+    vm->roomSession.subscribeNetwork([weak](const std::vector<ConnectionKind> &kinds) {
+        if (!weak.expired() && hasNoNetwork(kinds))
+            showNotice(Notice{NoticeKind::networkLost, {}});
     });
 }
 

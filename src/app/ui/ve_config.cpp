@@ -1,4 +1,4 @@
-#include "app/setup/ve_config.h"
+#include "app/ui/ve_config.h"
 
 #include "app/ui/ui_helpers.h"
 #include "widgets/loading_progress_wave.h"
@@ -18,14 +18,15 @@ VeConfig::VeConfig(VeConfigViewMdl::SuccessCallback successCallback, std::string
     : BaseView<VeConfigViewMdl>(
           [](auto &view, auto &vm) { static_cast<VeConfig &>(view).refresh(vm); },
           [this, successCallback, urlPrefix, eventId, form](VeConfigViewMdl &vm) {
-              vm.formDialog = showDeviceFormDialog;
+              vm.formDialog = [self = QPointer<QWidget>(this)](VeForm &form) {
+                  return showDeviceFormDialog(form, self);
+              };
               // On the next turn of the event loop, once the control is built.
-              QPointer<QWidget> self(this);
               auto model = modelPtr();
               QMetaObject::invokeMethod(
                   this,
-                  [self, model, successCallback, urlPrefix, eventId, form] {
-                      model->init(self, urlPrefix, successCallback, eventId, form);
+                  [model, successCallback, urlPrefix, eventId, form] {
+                      model->init(urlPrefix, successCallback, eventId, form);
                   },
                   Qt::QueuedConnection);
           },
@@ -56,7 +57,7 @@ VeConfig::VeConfig(VeConfigViewMdl::SuccessCallback successCallback, std::string
     column->addWidget(message_);
     column->addStretch();
     stack_->addWidget(page);
-    built_ = true;
+    bind();
     refresh(model());
 }
 
@@ -107,8 +108,6 @@ QLabel *VeConfig::_messageBox(QWidget *parent)
 
 void VeConfig::refresh(VeConfigViewMdl &vm)
 {
-    if (!built_)
-        return;
     stack_->setCurrentIndex(vm.isBusy ? 0 : 1);
     if (shownController_ != vm.eventIdController) {
         shownController_ = vm.eventIdController;

@@ -1,5 +1,5 @@
 // The device form dialog of the set-up wizard.
-#include "app/setup/ve_config.h"
+#include "app/ui/ve_config.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

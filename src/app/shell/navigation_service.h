@@ -2,17 +2,18 @@
 
 #include "base/base_view_mdl.h"
 
+#include <QObject>
 #include <QPointer>
-#include <QStackedWidget>
 #include <memory>
 
 namespace cuewise {
 
-// Lets code without a screen reach the navigator (the stack of pages in the main window).
+// Lets code without a screen reach the navigator (the stack of pages in the main window, a
+// QStackedWidget the ui puts here).
 class NavigatorKey
 {
 public:
-    QPointer<QStackedWidget> currentState;
+    QPointer<QObject> currentState;
 };
 
 class NavigationService

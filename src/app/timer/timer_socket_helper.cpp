@@ -1,9 +1,9 @@
-#include "app/room/timer_socket_helper.h"
+#include "app/timer/timer_socket_helper.h"
 
 #include "app/config/app_config_service.h"
-#include "app/room/room_listeners.h"
 #include "app/room/socket_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
+#include "app/timer/room_listeners.h"
 #include "base/log.h"
 #include "socketio/socket_client.h"
 #include "widgets/ve_status_bar_viewmdl.h"
@@ -14,27 +14,13 @@ namespace cuewise {
 
 namespace {
 
-std::optional<std::string> configText(const AppConfigService *config, const char *key)
-{
-    if (!config)
-        return std::nullopt;
-    const auto value = config->read(key);
-    if (!value || !value->is_string())
-        return std::nullopt;
-    return value->get<std::string>();
-}
-
 // The view-model's name or role changed after this join was sent (a second set-up): the room it
 // joined is not the device's any more. A fresh connection leaves every room on the server, and the
 // connect handler joins the present one.
 void leaveStaleRoom(EventTimerViewMdl &vm)
 {
-    if (vm.socketHelper && vm.socketHelper->connected()) {
+    if (vm.socketHelper && vm.roomSession.leave(*vm.socketHelper))
         log("left a room joined under an earlier set-up");
-        vm.joinedRoom.clear();
-        vm.socketHelper->socket->disconnect();
-        vm.socketHelper->connect();
-    }
 }
 
 // What follows an acknowledged join. A free function: the view-model may go while it waits.
@@ -49,15 +35,10 @@ QCoro::Task<void> joined(std::weak_ptr<EventTimerViewMdl> weak, std::string room
     }
     TimerSocketHelper helper(vm, room);
     co_await helper.updateJoinedRoom();
-    vm->joinedRoom = room;
-    vm->joinedAsConsole = isConsole;
     const std::string connection = vm->socketHelper && vm->socketHelper->socket
                                        ? vm->socketHelper->socket->id().value_or("")
                                        : "";
-    const bool rejoin = vm->lastJoinRoom == room && !vm->lastJoinConnection.empty() &&
-                        vm->lastJoinConnection != connection;
-    vm->lastJoinRoom = room;
-    vm->lastJoinConnection = connection;
+    const bool rejoin = vm->roomSession.recordJoin(room, isConsole, connection);
     log("join room :" + room + " success!");
     if (vm->statusBarHelper)
         vm->statusBarHelper->changeStatus(vm->message());
@@ -82,15 +63,6 @@ QCoro::Task<void> joined(std::weak_ptr<EventTimerViewMdl> weak, std::string room
         alive->notifyListeners();
 }
 
-QCoro::Task<void> logFailure(QCoro::Task<void> task, std::string what)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception &e) {
-        log(what + ": " + e.what(), {}, 100);
-    }
-}
-
 } // namespace
 
 TimerSocketHelper::TimerSocketHelper(std::shared_ptr<EventTimerViewMdl> viewMdl_,
@@ -113,8 +85,9 @@ std::string TimerSocketHelper::deviceUUID() const
 
 QCoro::Task<void> TimerSocketHelper::initSocket()
 {
-    const auto url = configText(appConfigService.get(), "socketUrl");
-    const auto nameSpace = configText(appConfigService.get(), "nameSpace");
+    const auto url = appConfigService ? appConfigService->get(configkey::socketUrl) : std::nullopt;
+    const auto nameSpace =
+        appConfigService ? appConfigService->get(configkey::nameSpace) : std::nullopt;
     auto socket = viewMdl->socketHelper;
     if (!socket)
         throw std::runtime_error("SocketHelper.connect: socket is null");
@@ -133,8 +106,7 @@ void TimerSocketHelper::onConnect(const std::weak_ptr<EventTimerViewMdl> &weak)
     auto vm = weak.lock();
     if (!vm)
         return;
-    // A new connection is in no room yet.
-    vm->joinedRoom.clear();
+    vm->roomSession.connectionOpened();
     // A lost connection shows on the status bar at once, in red: the band would otherwise keep
     // the green message of the last join while nothing reaches the device.
     if (vm->socketHelper)
@@ -175,7 +147,7 @@ void TimerSocketHelper::joinRoom(bool isConsole)
 QCoro::Task<void> TimerSocketHelper::updateJoinedRoom()
 {
     if (appConfigService)
-        appConfigService->write("deviceName", deviceName);
+        appConfigService->write(configkey::deviceName, deviceName);
     co_return;
 }
 

@@ -1,8 +1,6 @@
-#include "app/startup/platform_helper.h"
+#include "app/shell/platform_helper.h"
 
 #include "base/platform.h"
-
-#include <QWidget>
 
 namespace cuewise {
 
@@ -51,12 +49,6 @@ QCoro::Task<void> PlatformHelper::setAlwaysOnTop(bool onTop)
 {
     Platform::windowManager().setAlwaysOnTop(onTop);
     co_return;
-}
-
-double SizeHelper::getScreenHeight(const QWidget *context)
-{
-    const QWidget *w = context ? context->window() : Platform::mainWindow();
-    return w ? double(w->height()) : 0.0;
 }
 
 } // namespace cuewise

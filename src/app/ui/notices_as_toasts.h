@@ -1,0 +1,8 @@
+#pragma once
+
+namespace cuewise {
+
+// Shows the application's notices as toasts over the current screen.
+void showNoticesAsToasts();
+
+} // namespace cuewise
