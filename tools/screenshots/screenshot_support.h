@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <cstdio>
@@ -15,13 +16,29 @@
 
 namespace cuewise::shots {
 
-// The directory named by the first argument ("screenshots" without one), made when missing.
-inline QString outputDirectory(int argc, char **argv)
+// One run of a screenshot program: the offscreen application, the output directory named by the
+// first argument ("screenshots" without one, made when missing) and a scratch preset store.
+class Run
 {
-    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
+public:
+    Run(int &argc, char **argv)
+        : app(offscreen(argc), argv)
+        , outDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("screenshots"))
+    {
+        QDir().mkpath(outDir);
+    }
+
+    QApplication app;
+    QString outDir;
+    QTemporaryDir db;
+
+private:
+    static int &offscreen(int &argc)
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return argc;
+    }
+};
 
 // The screens' services over `config`, with a preset store in `dbDir`; every timer screen gets
 // the device's services.

@@ -73,11 +73,9 @@ void screen(QSize size, const std::function<void(Root &, EventTimerViewMdl &)> &
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    outDir = shots::outputDirectory(argc, argv);
-    QTemporaryDir db;
-    registerServices(db.path());
+    shots::Run run(argc, argv);
+    outDir = run.outDir;
+    registerServices(run.db.path());
 
     for (const auto &[size, suffix] :
          {std::pair{QSize(500, 300), "console"}, std::pair{QSize(340, 200), "display"}}) {

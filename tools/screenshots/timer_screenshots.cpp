@@ -62,11 +62,9 @@ UpdateData state(int time, int reminder, bool running)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    outDir = shots::outputDirectory(argc, argv);
-    QTemporaryDir db;
-    registerServices(db.path());
+    shots::Run run(argc, argv);
+    outDir = run.outDir;
+    registerServices(run.db.path());
     const QSize console(500, 300);
 
     shot("console_stopped", console, [](EventTimerViewMdl &vm) {

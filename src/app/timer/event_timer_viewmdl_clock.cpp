@@ -32,7 +32,6 @@ EventTimerViewMdl::~EventTimerViewMdl()
 
 QCoro::Task<void> EventTimerViewMdl::init()
 {
-    using Json = nlohmann::ordered_json;
     if (appConfigService) {
         urlPrefix = appConfigService->value(configkey::urlPrefix);
         eventId = appConfigService->get(configkey::eventId);
