@@ -179,6 +179,7 @@ if (typeof document !== 'undefined') {
     let received = false; // a state has arrived since the last join
     let joined = false;
     let retry = null;
+    let bandHeight = -1;
 
     function applyState(data) {
       let first = data.currentTime ?? null;
@@ -240,6 +241,11 @@ if (typeof document !== 'undefined') {
       else if (!received) band.textContent = `Waiting for the console of ${room}…`;
       else band.textContent = `This timer is being remote controlled by ${room}.`;
       offline.hidden = socket.connected;
+      // The band's height takes from the digits'.
+      if (band.offsetHeight !== bandHeight) {
+        bandHeight = band.offsetHeight;
+        fit();
+      }
     }
 
     const socket = io(`${location.origin}/${NS}`);
