@@ -224,13 +224,13 @@ if (typeof document !== 'undefined') {
       socket.emit(`${NS}:notification`, envelope([room], route, 'com.larkspire.timer:update:request'), () => {});
     }
     // A console that comes back after this page asked answers nothing by itself: ask again,
-    // less and less often, until a state arrives.
+    // every 5 s at most, until a state arrives.
     function askUntilAnswered(delay) {
       clearTimeout(retry);
       retry = setTimeout(() => {
         if (received || !socket.connected) return;
         requestState();
-        askUntilAnswered(Math.min(delay * 2, 30000));
+        askUntilAnswered(Math.min(delay * 2, 5000));
       }, delay);
     }
 

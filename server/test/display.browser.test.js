@@ -22,6 +22,7 @@ const SIZES = [
 
 const readTime = (page) => page.textContent('#time');
 const bandText = (page) => page.textContent('#band');
+const phases = (page) => page.evaluate(() => [...document.body.classList].filter((c) => c.startsWith('phase-') || c === 'flash'));
 
 // Where the digits are and whether all of them fit on the screen, above the band.
 function digitsBox(page) {
@@ -75,7 +76,7 @@ describe('browser display', { skip: missing() ?? false }, () => {
     await waitLong(async () => (await readTime(page)) === '00:02', 'the page at 00:02');
     await console_.waitFor((s) => s.displays === 1, 'the console to count the page');
     await waitLong(async () => (await bandText(page)) === `This timer is being remote controlled by ${ROOM}.`, 'the band');
-    assert.equal(await page.getAttribute('body', 'class'), 'phase-green');
+    assert.deepEqual(await phases(page), ['phase-green']);
   });
 
   it('fits the digits whole to any screen, and the tests keep screenshots of four', async () => {
@@ -107,14 +108,15 @@ describe('browser display', { skip: missing() ?? false }, () => {
     const started = Date.now();
     console_.send('start');
     await waitLong(async () => (await readTime(page)) !== '00:02', 'the page to count');
-    console.log(`# page counting ${Date.now() - started} ms after start was sent`);
+    // The first tick comes a second after the state, as on a native display.
+    console.log(`# page's first tick ${Date.now() - started} ms after start was sent`);
     await waitLong(async () => (await readTime(page)).startsWith('-'), 'overrun');
     assert.match(await readTime(page), /^-00:0\d$/);
     const look = await page.evaluate(() => {
       const s = getComputedStyle(document.body);
-      return { cls: document.body.className, bg: s.backgroundColor, fg: getComputedStyle(document.getElementById('time')).color };
+      return { bg: s.backgroundColor, fg: getComputedStyle(document.getElementById('time')).color };
     });
-    assert.equal(look.cls, 'phase-red');
+    assert.deepEqual(await phases(page), ['phase-red']);
     assert.equal(look.bg, 'rgb(255, 35, 0)');
     assert.equal(look.fg, 'rgb(255, 255, 255)');
     await page.screenshot({ path: path.join(SHOTS, 'overrun-1280x800.png') });
@@ -162,7 +164,7 @@ describe('browser display', { skip: missing() ?? false }, () => {
         }),
     );
     assert.equal(flashed, false);
-    assert.equal(await page.getAttribute('body', 'class'), 'phase-red');
+    assert.deepEqual(await phases(page), ['phase-red']);
   });
 
   it('marks the outage, reconnects after a server restart and shows the state again', async () => {
@@ -174,6 +176,7 @@ describe('browser display', { skip: missing() ?? false }, () => {
       return { overDigits: m.left < t.right && t.left < m.right && m.top < t.bottom && t.top < m.bottom };
     });
     assert.equal(mark.overDigits, false);
+    await console_.waitFor((s) => s.connected === false, 'the console to notice the outage');
     // Paused while the room is unreachable: only a fresh state tells the page.
     console_.send('pause');
     await console_.waitFor((s) => s.running === false, 'the console to pause');
@@ -183,7 +186,10 @@ describe('browser display', { skip: missing() ?? false }, () => {
       async () => (await readTime(page)) === rules.timeText(console_.state.currentTime) && (await page.isHidden('#offline')),
       "the page to show the console's paused time",
       20000,
-    );
+    ).catch(async (e) => {
+      e.message += `: page ${await readTime(page)} "${await bandText(page)}", console ${JSON.stringify(console_.state)}`;
+      throw e;
+    });
     assert.equal(await bandText(page), `This timer is being remote controlled by ${ROOM}.`);
     await console_.waitFor((s) => s.displays === 1, 'the console to count the page again');
   });
