@@ -56,7 +56,7 @@ async function main() {
       return Object.fromEntries(metrics.map((m) => [m.name, m.value]));
     };
     const before = await metric();
-    const changes = page.evaluate(
+    const changes = await page.evaluate(
       (ms) =>
         new Promise((resolve) => {
           let n = 0;
@@ -66,7 +66,12 @@ async function main() {
         }),
       seconds * 1000,
     );
-    // Every 50 ms: how many seconds each display is away from the console right now.
+    const after = await metric();
+    const busy = after.TaskDuration - before.TaskDuration;
+    console.log(`cpu while counting ${seconds} s: ${((100 * busy) / seconds).toFixed(2)} % of one core (task time ${(busy * 1000).toFixed(1)} ms, script ${((after.ScriptDuration - before.ScriptDuration) * 1000).toFixed(1)} ms, layouts ${after.LayoutCount - before.LayoutCount}, style recalcs ${after.RecalcStyleCount - before.RecalcStyleCount})`);
+    console.log(`page changes while counting: ${changes} in ${seconds} s`);
+
+    // Then, every 50 ms for as long again: how many seconds each display is from the console.
     const spread = { page: [0, 0], native: [0, 0] };
     const end = Date.now() + seconds * 1000;
     while (Date.now() < end) {
@@ -77,10 +82,6 @@ async function main() {
       spread.native = [Math.min(spread.native[0], n), Math.max(spread.native[1], n)];
       await new Promise((r) => setTimeout(r, 50));
     }
-    const after = await metric();
-    const busy = after.TaskDuration - before.TaskDuration;
-    console.log(`cpu while counting ${seconds} s: ${((100 * busy) / seconds).toFixed(2)} % of one core (task time ${(busy * 1000).toFixed(1)} ms, script ${((after.ScriptDuration - before.ScriptDuration) * 1000).toFixed(1)} ms, layouts ${after.LayoutCount - before.LayoutCount}, style recalcs ${after.RecalcStyleCount - before.RecalcStyleCount})`);
-    console.log(`page changes while counting: ${await changes} in ${seconds} s`);
     console.log(`seconds away from the console, min..max: browser page ${spread.page[0]}..${spread.page[1]}, native display ${spread.native[0]}..${spread.native[1]} (sampled every 50 ms)`);
   } finally {
     await browser.close();
