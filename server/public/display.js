@@ -99,28 +99,33 @@ if (typeof document !== 'undefined') {
       }
     }
 
-    // Counts from the moment the state arrived, so a late or throttled timer catches up instead
-    // of drifting.
+    // Counts from the moment the state arrived, so a late timer catches up instead of drifting.
+    // It wakes at least every 250 ms: a browser that bunches a page's timers onto whole-second
+    // slots (a page it deems hidden, a video mixer's source) would otherwise show some seconds a
+    // second late. Only a changed second is written, so the page still repaints once a second.
+    const WAKE_MS = 250;
     function scheduleTick() {
       const k = Math.floor((performance.now() - clock.anchor) / 1000) + 1;
-      clock.timer = setTimeout(tick, Math.max(0, clock.anchor + k * 1000 - performance.now()));
+      const wait = clock.anchor + k * 1000 - performance.now();
+      clock.timer = setTimeout(tick, Math.min(WAKE_MS, Math.max(0, wait)));
     }
+    const due = () => clock.base - Math.max(0, Math.floor((performance.now() - clock.anchor) / 1000));
     function tick() {
-      const due = clock.base - Math.floor((performance.now() - clock.anchor) / 1000);
-      while (clock.running && clock.currentTime > due) {
+      while (clock.running && clock.currentTime > due()) {
         clock.currentTime -= 1;
         if (clock.currentTime === 0 && remaining && remaining.length) nextSegment();
       }
       render();
       if (clock.running) scheduleTick();
     }
+    // At zero the next segment goes on in the same tick phase, without a pause.
     function nextSegment() {
       remaining = remaining.slice(2);
       if (!remaining.length) return;
+      clock.anchor += clock.base * 1000;
       clock.currentTime = remaining[0];
       clock.reminderTime = remaining[remaining.length - 1];
       clock.base = clock.currentTime;
-      clock.anchor = performance.now();
     }
     function stopClock() {
       clock.running = false;

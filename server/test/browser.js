@@ -14,10 +14,11 @@ const BINARY_DIR = process.env.CUEWISE_BINARY_DIR || path.join(__dirname, '..', 
 const DEVICE = path.join(BINARY_DIR, 'bin', 'cuewise-device');
 
 // Why the browser tests cannot run here, or null.
+function missingBrowser() {
+  return fs.existsSync(CHROMIUM) ? null : `no Chromium at ${CHROMIUM} (scripts/install-deps installs it)`;
+}
 function missing() {
-  if (!fs.existsSync(CHROMIUM)) return `no Chromium at ${CHROMIUM} (scripts/install-deps installs it)`;
-  if (!fs.existsSync(DEVICE)) return `no ${DEVICE} (build the target cuewise-device)`;
-  return null;
+  return missingBrowser() ?? (fs.existsSync(DEVICE) ? null : `no ${DEVICE} (build the target cuewise-device)`);
 }
 
 async function launchBrowser() {
@@ -32,6 +33,10 @@ async function launchBrowser() {
       '--disable-component-update',
       '--disable-sync',
       '--no-first-run',
+      // Several pages at once: none of them is a background page whose timers are bunched.
+      '--disable-background-timer-throttling',
+      '--disable-backgrounding-occluded-windows',
+      '--disable-renderer-backgrounding',
     ],
   });
 }
@@ -81,4 +86,4 @@ async function waitLong(condition, what, ms = 15000) {
   }
 }
 
-module.exports = { missing, launchBrowser, startDevice, waitLong, withLimit, until, CHROMIUM, DEVICE };
+module.exports = { missing, missingBrowser, launchBrowser, startDevice, waitLong, withLimit, until, CHROMIUM, DEVICE };

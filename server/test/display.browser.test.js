@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { startServer, NS } = require('./helpers');
-const { missing, launchBrowser, startDevice, waitLong } = require('./browser');
+const { missing, missingBrowser, launchBrowser, startDevice, waitLong } = require('./browser');
 const { rules } = require('../public/display');
 
 const ROOM = 'Main Hall';
@@ -216,5 +216,94 @@ describe('browser display', { skip: missing() ?? false }, () => {
     await index.close();
     await hostile.close();
     assert.deepEqual(pageErrors, []);
+  });
+});
+
+// The page beside a peer that speaks only the room protocol: what it sends and what it refuses.
+describe('browser display as a peer', { skip: missingBrowser() ?? false }, () => {
+  const { client, join, request, nextEvent, until } = require('./helpers');
+  let server;
+  let browser;
+  let peer;
+
+  before(async () => {
+    server = await startServer();
+    browser = await launchBrowser();
+    peer = await client(server);
+    await join(peer, 'Peer Room', { isConsole: true, deviceUUID: 'peer', system: 'windows' });
+  });
+  after(async () => {
+    if (peer) peer.close();
+    if (browser) await browser.close();
+    if (server) await server.close();
+  });
+
+  const state = (fields) => ({
+    currentTime: null,
+    reminderTime: null,
+    running: null,
+    beeping: 0,
+    blinking: null,
+    member: [],
+    payload: { destinations: ['Peer Room'], socketEvent: 'update:receive', tenantCode: '' },
+    presets: null,
+    presenter: null,
+    ...fields,
+  });
+  const send = (payload, sources = ['peer']) =>
+    request(peer, `${NS}:notification`, { destinations: ['Peer Room'], payload, socketEvent: `${NS}:update`, sources, tenantCode: '' });
+
+  it('joins as a web display, asks for the state, applies it and sends its receipt', async () => {
+    const page = await browser.newPage();
+    await page.goto(`${server.url}/view/Peer%20Room`);
+    const [ask] = await nextEvent(peer, `${NS}:update:request`);
+    const uuid = ask.sources[0];
+    assert.deepEqual(ask, {
+      destinations: ['Peer Room'],
+      payload: { destinations: 'Peer Room', socketEvent: 'com.larkspire.timer:update', tenantCode: '' },
+      socketEvent: 'com.larkspire.timer:update:request',
+      sources: [uuid],
+      tenantCode: '',
+    });
+    const members = await request(peer, `${NS}:room:member`, { rooms: ['Peer Room'], sources: ['peer'] });
+    assert.deepEqual(members.data[0].members.map((m) => m.data).find((d) => d.deviceUUID === uuid), { isConsole: false, deviceUUID: uuid, system: 'web' });
+
+    await send(state({ currentTime: 95, reminderTime: 30, running: false }));
+    const [receipt] = await nextEvent(peer, `${NS}:update:receive`);
+    assert.deepEqual(receipt, { destinations: ['Peer Room'], payload: { member: uuid }, socketEvent: `${NS}:update:receive`, sources: [uuid], tenantCode: '' });
+    await page.waitForFunction(() => document.getElementById('time').textContent === '01:35');
+
+    // Its own state echoed back, and members of the wrong type, change nothing.
+    for (const [payload, sources] of [
+      [state({ currentTime: 5 }), [uuid]],
+      [state({ currentTime: '7' }), ['peer']],
+      [state({ currentTime: 7, running: 'yes' }), ['peer']],
+      [state({ currentTime: 7.5 }), ['peer']],
+      [state({ currentTime: 7, presenter: ['x'] }), ['peer']],
+    ]) {
+      await send(payload, sources);
+    }
+    await send(state({ currentTime: 42, running: false }));
+    await page.waitForFunction(() => document.getElementById('time').textContent === '00:42');
+    await page.close();
+  });
+
+  it('runs a presenter list segment after segment without a pause, into overrun', async () => {
+    const asks = () => peer.received.filter((r) => r.event === `${NS}:update:request`).length;
+    const before = asks();
+    const page = await browser.newPage();
+    await page.goto(`${server.url}/view/Peer%20Room`);
+    await until(() => asks() > before, 'the new page to ask for the state');
+    await page.evaluate(() => {
+      window.shown = [];
+      new MutationObserver(() => window.shown.push(document.getElementById('time').textContent)).observe(document.getElementById('time'), {
+        childList: true,
+      });
+    });
+    await send(state({ presenter: [3, 2], running: true }));
+    await page.waitForFunction(() => window.shown.includes('-00:01'), null, { timeout: 10000 });
+    const shown = await page.evaluate(() => window.shown);
+    assert.deepEqual(shown, ['00:03', '00:02', '00:01', '00:02', '00:01', '00:00', '-00:01'], JSON.stringify(shown));
+    await page.close();
   });
 });
