@@ -7,7 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <format>
+#include <cstdio>
+#include <string>
 
 using namespace cuewise;
 using Json = nlohmann::ordered_json;
@@ -24,7 +25,9 @@ Json loadRules()
 
 std::string hexOf(Color c)
 {
-    return std::format("#{:06X}", c & 0xFFFFFFu);
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06X", unsigned(c & 0xFFFFFFu));
+    return text;
 }
 
 const char *phaseOf(HeaderColor c)
@@ -44,7 +47,8 @@ const char *phaseOf(HeaderColor c)
 std::string timeText(const EventTimerViewMdl &vm)
 {
     const auto &d = vm.pickerDigits;
-    return std::format("{}{}{}:{}{}", vm.clock.currentTime < 0 ? "-" : "", d[0], d[1], d[2], d[3]);
+    return (vm.clock.currentTime < 0 ? "-" : "") + std::to_string(d[0]) + std::to_string(d[1]) +
+           ":" + std::to_string(d[2]) + std::to_string(d[3]);
 }
 
 } // namespace
@@ -64,7 +68,7 @@ TEST_F(DisplayRulesTest, AReceivedStateShowsWhatTheTableSays)
         state.reminderTime = r;
         state.running = false;
         vm->updateVeTimer(state);
-        const std::string where = std::format("{} against {}", t, r);
+        const std::string where = std::to_string(t) + " against " + std::to_string(r);
         EXPECT_EQ(timeText(*vm), c["text"].get<std::string>()) << where;
         EXPECT_STREQ(phaseOf(vm->headerColor), c["phase"].get<std::string>().c_str()) << where;
         ASSERT_TRUE(vm->currentColor) << where;
