@@ -106,7 +106,8 @@ function qrSvg(text) {
   const qr = qrcode(0, 'L');
   qr.addData(text, 'Byte');
   qr.make();
-  return qr.createSvgTag({ cellSize: 4, margin: 4, scalable: true });
+  // A quiet zone of four modules around the symbol, as scanners expect.
+  return qr.createSvgTag({ cellSize: 4, margin: 16, scalable: true });
 }
 
 function pageTemplate(name) {

@@ -199,6 +199,15 @@ describe('browser display', { skip: missing() ?? false }, () => {
     await waitLong(async () => (await bandText(waiting)) === 'Waiting for the console of Nowhere…', 'the waiting note');
     assert.equal(await readTime(waiting), '00:00');
     assert.equal(await waiting.isHidden('#offline'), true);
+    // A tap goes full-screen; the pointer hides when the mouse rests, and comes back when it moves.
+    await waiting.click('#screen');
+    await waiting.waitForFunction(() => document.fullscreenElement === document.documentElement, null, { timeout: 5000 });
+    await waiting.mouse.move(10, 10);
+    await waiting.mouse.move(20, 20);
+    assert.equal(await waiting.evaluate(() => getComputedStyle(document.body).cursor), 'auto');
+    await waiting.waitForFunction(() => getComputedStyle(document.getElementById('time')).cursor === 'none', null, { timeout: 6000 });
+    await waiting.mouse.move(30, 30);
+    assert.equal(await waiting.evaluate(() => getComputedStyle(document.body).cursor), 'auto');
     await waiting.close();
   });
 
