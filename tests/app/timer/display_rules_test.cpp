@@ -30,19 +30,6 @@ std::string hexOf(Color c)
     return text;
 }
 
-const char *phaseOf(HeaderColor c)
-{
-    switch (c) {
-    case HeaderColor::green:
-        return "green";
-    case HeaderColor::yellow:
-        return "yellow";
-    case HeaderColor::red:
-        return "red";
-    }
-    return "";
-}
-
 // What the timer screen draws: the sign, then the four digit places around the colon.
 std::string timeText(const EventTimerViewMdl &vm)
 {
@@ -70,9 +57,10 @@ TEST_F(DisplayRulesTest, AReceivedStateShowsWhatTheTableSays)
         vm->updateVeTimer(state);
         const std::string where = std::to_string(t) + " against " + std::to_string(r);
         EXPECT_EQ(timeText(*vm), c["text"].get<std::string>()) << where;
-        EXPECT_STREQ(phaseOf(vm->headerColor), c["phase"].get<std::string>().c_str()) << where;
+        const Json &phase = colors[c["phase"].get<std::string>()];
+        EXPECT_EQ(hexOf(colorOf(vm->headerColor)), phase) << where;
         ASSERT_TRUE(vm->currentColor) << where;
-        EXPECT_EQ(hexOf(*vm->currentColor), colors[c["phase"].get<std::string>()]) << where;
+        EXPECT_EQ(hexOf(*vm->currentColor), phase) << where;
         EXPECT_EQ(hexOf(vm->_resetCurrentTextColor()), colors[c["textColor"].get<std::string>()])
             << where;
     }
