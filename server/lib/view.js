@@ -93,8 +93,7 @@ function liveRooms(io, namespaces) {
   const rooms = new Set();
   if (!io) return rooms;
   for (const name of namespaces) {
-    const nsp = io._nsps.get(`/${name}`);
-    if (!nsp) continue;
+    const nsp = io.of(`/${name}`);
     for (const [room, members] of nsp.adapter.rooms) {
       if (!members.has(room) && validRoom(room)) rooms.add(room);
     }
