@@ -29,7 +29,7 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	@JOBS=$(JOBS) scripts/windows-tests
 	@scripts/run-fuzz 20
-	@if [ -f server/package.json ]; then cd server && npm test; fi
+	@if [ -f server/package.json ]; then cd server && CUEWISE_BINARY_DIR=$(abspath $(BUILD_DIR)) npm test; fi
 
 bench: deps
 	@cmake --preset release >/dev/null

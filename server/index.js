@@ -11,7 +11,8 @@ const { DEFAULTS, parseNamespaces, urlHost, optionsFromEnv } = require('./lib/co
 const { API_VERSION } = require('./lib/reply');
 const { createRedisAdapter } = require('./lib/cluster');
 const { serveNamespace } = require('./lib/relay');
-const { createEventRoutes } = require('./lib/events');
+const { createEventRoutes, DEFAULT_EVENTS_DIR } = require('./lib/events');
+const { createViewRoutes } = require('./lib/view');
 const { createStats } = require('./lib/stats');
 
 async function createServer(options = {}) {
@@ -23,10 +24,16 @@ async function createServer(options = {}) {
   const log = (line) => sink(String(line).replace(/[\x00-\x1f\x7f]/g, '?'));
 
   const redis = options.redisUrl ? await createRedisAdapter(options.redisUrl, log) : null;
-  // Plain HTTP requests get the event documents (lib/events.js); Socket.IO takes its own path.
-  const httpServer = http.createServer(createEventRoutes({ eventsDir: options.eventsDir, namespaces, log }));
+  // Plain HTTP requests get the browser display (lib/view.js) or the event documents
+  // (lib/events.js); Socket.IO takes its own path.
+  const eventRoutes = createEventRoutes({ eventsDir: options.eventsDir, namespaces, log });
+  let io = null;
+  const viewRoutes = createViewRoutes({ eventsDir: options.eventsDir ?? DEFAULT_EVENTS_DIR, namespaces, getIo: () => io });
+  const httpServer = http.createServer((req, res) => {
+    if (!viewRoutes(req, res)) eventRoutes(req, res);
+  });
   const ioOptions = {
-    // Devices bring their own client; nothing is served but the socket and the event documents.
+    // Devices bring their own client; the browser display gets it under /view/_/ (lib/view.js).
     serveClient: false,
     // A message is refused above 64 KiB; a frame beyond that plus room for the packet framing
     // (event name, acknowledgement id) closes the connection before it is buffered.
@@ -36,7 +43,7 @@ async function createServer(options = {}) {
   // Heartbeat in ms; socket.io's defaults (25000 / 20000) unless given. Tests shorten them.
   if (options.pingInterval !== undefined) ioOptions.pingInterval = options.pingInterval;
   if (options.pingTimeout !== undefined) ioOptions.pingTimeout = options.pingTimeout;
-  const io = new Server(httpServer, ioOptions);
+  io = new Server(httpServer, ioOptions);
   const stats = options.stats ? createStats() : null;
   if (stats) io.engine.on('connection', (conn) => stats.watch(conn));
 
