@@ -139,8 +139,19 @@ function serveNamespace(io, name, log) {
     if (after) await after();
   }
 
+  // The consoles' counts follow a member that goes as they follow one that comes.
+  async function memberLeft(socket) {
+    const rooms = [...new Set(((socket.data && socket.data.joins) || []).map((j) => j.room))];
+    for (const room of rooms) {
+      nsp.to(consolesOf(room)).emit(ev.joinSuccess, { data: [await memberList(nsp, room, log)] });
+    }
+  }
+
   nsp.on('connection', (socket) => {
     log(`connect ${nsp.name} ${socket.id} ${socket.handshake.address}`);
+    socket.on('disconnect', () => {
+      memberLeft(socket).catch((e) => log(`error ${nsp.name} ${socket.id} member left: ${e && e.message}`));
+    });
     // One socket's requests run in arrival order, so an "update" sent after
     // another is never relayed before it, whatever the adapter's latency.
     let queue = Promise.resolve();
