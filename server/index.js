@@ -42,7 +42,7 @@ async function createServer(options = {}) {
 
   // Only the configured namespaces exist; the always-present main one is refused too.
   io.of('/').use((socket, next) => next(new Error('Invalid namespace')));
-  for (const name of namespaces) serveNamespace(io, name, log);
+  for (const name of namespaces) serveNamespace(io, name, log, { eventRate: options.eventRate });
 
   try {
     await new Promise((resolve, reject) => {
