@@ -14,6 +14,35 @@ const { serveNamespace } = require('./lib/relay');
 const { createEventRoutes } = require('./lib/events');
 const { createStats } = require('./lib/stats');
 
+const HTTP_TIMEOUTS = Object.freeze({ headersMs: 5000, requestMs: 10000 });
+// One machine may run many devices (a load test, a wall of screens); a few hundred are plenty,
+// and no one address can take the whole open-files limit.
+const MAX_CONNECTIONS_PER_ADDRESS = 256;
+
+// Closes a connection at once when its address already holds `max` open ones.
+function limitConnectionsPerAddress(httpServer, max, log) {
+  const open = new Map();
+  let refusedSince = 0;
+  httpServer.on('connection', (socket) => {
+    const address = socket.remoteAddress || '';
+    const count = open.get(address) || 0;
+    if (count >= max) {
+      if (Date.now() - refusedSince >= 1000) {
+        log(`connection limit: ${address} holds ${max} connections; refusing more`);
+        refusedSince = Date.now();
+      }
+      socket.destroy();
+      return;
+    }
+    open.set(address, count + 1);
+    socket.once('close', () => {
+      const left = (open.get(address) || 1) - 1;
+      if (left === 0) open.delete(address);
+      else open.set(address, left);
+    });
+  });
+}
+
 async function createServer(options = {}) {
   const port = options.port ?? DEFAULTS.port;
   const host = options.host ?? DEFAULTS.host;
@@ -24,7 +53,18 @@ async function createServer(options = {}) {
 
   const redis = options.redisUrl ? await createRedisAdapter(options.redisUrl, log) : null;
   // Plain HTTP requests get the event documents (lib/events.js); Socket.IO takes its own path.
-  const httpServer = http.createServer(createEventRoutes({ eventsDir: options.eventsDir, namespaces, log }));
+  const timeouts = { ...HTTP_TIMEOUTS, ...(options.httpTimeouts || {}) };
+  const httpServer = http.createServer(
+    {
+      // Half-open requests hold a file descriptor each: they go within seconds, checked every
+      // second (Node's default check runs every 30 s).
+      headersTimeout: timeouts.headersMs,
+      requestTimeout: timeouts.requestMs,
+      connectionsCheckingInterval: Math.min(1000, timeouts.headersMs),
+    },
+    createEventRoutes({ eventsDir: options.eventsDir, namespaces, log }),
+  );
+  limitConnectionsPerAddress(httpServer, options.maxConnectionsPerAddress ?? MAX_CONNECTIONS_PER_ADDRESS, log);
   const ioOptions = {
     // Devices bring their own client; nothing is served but the socket and the event documents.
     serveClient: false,

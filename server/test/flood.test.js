@@ -5,6 +5,7 @@
 
 const { describe, it } = require('node:test');
 const assert = require('node:assert/strict');
+const net = require('node:net');
 const h = require('./helpers');
 const { EVENT_RATE } = require('../lib/relay');
 const { NS } = h;
@@ -50,5 +51,45 @@ describe('room event rate', () => {
     assert.equal(ack.err, undefined);
     await h.nextEvent(watcher, 'again');
     assert.equal(watcher.received.filter((r) => r.event === 'tick').length, accepted.length);
+  });
+});
+
+describe('HTTP connections', () => {
+  const fx = h.serverFixture({ httpTimeouts: { headersMs: 300, requestMs: 600 }, maxConnectionsPerAddress: 8 });
+
+  // A connection that sends half a request and then nothing; resolves when the server closes it.
+  function halfOpen(port) {
+    const socket = net.connect(port, '127.0.0.1');
+    socket.on('error', () => {});
+    socket.resume();
+    socket.write('GET /events/E1.json HTTP/1.1\r\nHost: x\r\n');
+    socket.gone = new Promise((resolve) => socket.on('close', resolve));
+    return socket;
+  }
+
+  it('closes half-open requests within seconds', async () => {
+    const sockets = Array.from({ length: 5 }, () => halfOpen(fx.server.port));
+    try {
+      await h.withLimit(Promise.all(sockets.map((s) => s.gone)), 'the server to close half-open requests');
+    } finally {
+      for (const s of sockets) s.destroy();
+    }
+  });
+
+  it('refuses connections past the per-address cap, and takes new ones once some close', async () => {
+    const held = Array.from({ length: 8 }, () => halfOpen(fx.server.port));
+    await h.until(() => held.every((s) => s.readyState === 'open'), 'the held connections');
+    const extra = halfOpen(fx.server.port);
+    try {
+      await h.withLimit(extra.gone, 'the connection past the cap to be closed');
+      assert.ok(held.every((s) => !s.destroyed), 'the first eight stay');
+      assert.ok(fx.server.lines.some((l) => l.startsWith('connection limit: ')), fx.server.lines.join('\n'));
+      for (const s of held) s.destroy();
+      await Promise.all(held.map((s) => s.gone));
+      const c = await fx.open();
+      assert.ok(c.connected);
+    } finally {
+      for (const s of [...held, extra]) s.destroy();
+    }
   });
 });
