@@ -100,7 +100,7 @@ bool converged(const std::vector<DeviceProcess *> &devices, int ms)
 TEST(RoomFaults, AConsoleBackFromItsOwnLostConnectionTakesTheRoomsStateInsteadOfPushingItsOwn)
 {
     // A dead connection is noticed within about 2 s.
-    VenueServer server({.pingIntervalMs = 1000, .pingTimeoutMs = 1000, .namespaces = {}});
+    VenueServer server({.pingIntervalMs = 1000, .pingTimeoutMs = 1000, .namespaces = {}, .redisUrl = {}});
     ASSERT_TRUE(server.start()) << server.failure().toStdString();
     const QString url = server.url().toString();
     DeviceProcess c1(url, room, "Console");
