@@ -73,6 +73,40 @@ struct RawPeer
     cuewise::sio::Socket socket;
 };
 
+// Two consoles and a display in one room.
+struct TwoConsoles
+{
+    explicit TwoConsoles(const VenueServer &server)
+        : c1(server.url().toString(), room, "Console")
+        , c2(server.url().toString(), room, "Console")
+        , display(server.url().toString(), room, "Display")
+    {}
+    void waitJoined()
+    {
+        for (DeviceProcess *d : {&c1, &c2, &display})
+            ASSERT_TRUE(d->waitFor(joined)) << d->last.dump();
+    }
+    DeviceProcess c1, c2, display;
+};
+
+// A console and a display joined, and a bare peer in their room.
+struct PeeredRoom
+{
+    explicit PeeredRoom(const VenueServer &server)
+        : console(server.url().toString(), room, "Console")
+        , display(server.url().toString(), room, "Display")
+        , peer(server)
+    {}
+    void waitJoined()
+    {
+        for (DeviceProcess *d : {&console, &display})
+            ASSERT_TRUE(d->waitFor(joined)) << d->last.dump();
+    }
+    DeviceProcess console;
+    DeviceProcess display;
+    RawPeer peer;
+};
+
 std::string dump(const std::vector<DeviceProcess *> &devices)
 {
     std::string text;
@@ -100,14 +134,12 @@ bool converged(const std::vector<DeviceProcess *> &devices, int ms)
 TEST(RoomFaults, AConsoleBackFromItsOwnLostConnectionTakesTheRoomsStateInsteadOfPushingItsOwn)
 {
     // A dead connection is noticed within about 2 s.
-    VenueServer server({.pingIntervalMs = 1000, .pingTimeoutMs = 1000, .namespaces = {}, .redisUrl = {}});
+    VenueServer server(
+        {.pingIntervalMs = 1000, .pingTimeoutMs = 1000, .namespaces = {}, .redisUrl = {}});
     ASSERT_TRUE(server.start()) << server.failure().toStdString();
-    const QString url = server.url().toString();
-    DeviceProcess c1(url, room, "Console");
-    DeviceProcess c2(url, room, "Console");
-    DeviceProcess display(url, room, "Display");
-    for (DeviceProcess *d : {&c1, &c2, &display})
-        ASSERT_TRUE(d->waitFor(joined)) << d->last.dump();
+    TwoConsoles r(server);
+    ASSERT_NO_FATAL_FAILURE(r.waitJoined());
+    DeviceProcess &c1 = r.c1, &c2 = r.c2, &display = r.display;
     c1.send("digit 1 +1\nstart\n");
     for (DeviceProcess *d : {&c2, &display})
         ASSERT_TRUE(d->waitFor([](const Json &s) { return s["running"] == true; }))
@@ -138,12 +170,9 @@ TEST(RoomFaults, TwoConsolesPressingTogetherLeaveEveryDeviceInOneState)
 {
     VenueServer server;
     ASSERT_TRUE(server.start()) << server.failure().toStdString();
-    const QString url = server.url().toString();
-    DeviceProcess c1(url, room, "Console");
-    DeviceProcess c2(url, room, "Console");
-    DeviceProcess display(url, room, "Display");
-    for (DeviceProcess *d : {&c1, &c2, &display})
-        ASSERT_TRUE(d->waitFor(joined)) << d->last.dump();
+    TwoConsoles r(server);
+    ASSERT_NO_FATAL_FAILURE(r.waitJoined());
+    DeviceProcess &c1 = r.c1, &c2 = r.c2, &display = r.display;
     const std::vector<DeviceProcess *> all = {&c1, &c2, &display};
 
     // Each trial both operators press at once, several times over, each a different digit.
@@ -170,12 +199,10 @@ TEST(RoomFaults, AForgedTimeStaysWithinWhatTheClockShows)
 {
     VenueServer server;
     ASSERT_TRUE(server.start()) << server.failure().toStdString();
-    const QString url = server.url().toString();
-    DeviceProcess console(url, room, "Console");
-    DeviceProcess display(url, room, "Display");
-    for (DeviceProcess *d : {&console, &display})
-        ASSERT_TRUE(d->waitFor(joined)) << d->last.dump();
-    RawPeer peer(server);
+    PeeredRoom r(server);
+    ASSERT_NO_FATAL_FAILURE(r.waitJoined());
+    DeviceProcess &console = r.console, &display = r.display;
+    RawPeer &peer = r.peer;
 
     const int limit = 99 * 60 + 59;
     const struct
@@ -206,12 +233,10 @@ TEST(RoomFaults, AFloodOfPresetsIsKeptToTheLimitAndTheConsolesSyncStillGoesOut)
 {
     VenueServer server;
     ASSERT_TRUE(server.start()) << server.failure().toStdString();
-    const QString url = server.url().toString();
-    DeviceProcess console(url, room, "Console");
-    DeviceProcess display(url, room, "Display");
-    for (DeviceProcess *d : {&console, &display})
-        ASSERT_TRUE(d->waitFor(joined)) << d->last.dump();
-    RawPeer peer(server);
+    PeeredRoom r(server);
+    ASSERT_NO_FATAL_FAILURE(r.waitJoined());
+    DeviceProcess &console = r.console, &display = r.display;
+    RawPeer &peer = r.peer;
 
     for (int batch = 0; batch < 5; ++batch) {
         Json presets = Json::array();
