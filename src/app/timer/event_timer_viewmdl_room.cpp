@@ -94,8 +94,10 @@ void EventTimerViewMdl::emitUpdateEvent(bool connected_, const Json &status)
 
 void EventTimerViewMdl::sendOwnUpdate(SocketNotificationPayload envelope)
 {
-    // This state is the newest the device knows of: one received and not yet applied is older.
+    // This state is the newest the device knows of: one received and not yet applied is older,
+    // and a console asking the room after a rejoin has its answer from its operator.
     pendingUpdate.reset();
+    roomSession.askingRoom = false;
     if (connected())
         roomSession.ownUpdateSent();
     PresteUpdate(shared_from_this()).emitPresteUpdate(std::move(envelope));
