@@ -167,7 +167,9 @@ function serveNamespace(io, name, log, { eventRate = EVENT_RATE } = {}) {
 
   nsp.on('connection', (socket) => {
     log(`connect ${nsp.name} ${socket.id} ${socket.handshake.address}`);
-    socket.on('disconnect', () => {
+    socket.on('disconnect', (reason) => {
+      // A closing server tells no one: its adapter may already be gone.
+      if (reason === 'server shutting down') return;
       memberLeft(socket).catch((e) => log(`error ${nsp.name} ${socket.id} member left: ${e && e.message}`));
     });
     // One socket's requests run in arrival order, so an "update" sent after
