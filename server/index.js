@@ -15,6 +15,35 @@ const { createEventRoutes, DEFAULT_EVENTS_DIR } = require('./lib/events');
 const { createViewRoutes } = require('./lib/view');
 const { createStats } = require('./lib/stats');
 
+const HTTP_TIMEOUTS = Object.freeze({ headersMs: 5000, requestMs: 10000 });
+// One machine may run many devices (a load test, a wall of screens); a few hundred are plenty,
+// and no one address can take the whole open-files limit.
+const MAX_CONNECTIONS_PER_ADDRESS = 256;
+
+// Closes a connection at once when its address already holds `max` open ones.
+function limitConnectionsPerAddress(httpServer, max, log) {
+  const open = new Map();
+  let refusedSince = 0;
+  httpServer.on('connection', (socket) => {
+    const address = socket.remoteAddress || '';
+    const count = open.get(address) || 0;
+    if (count >= max) {
+      if (Date.now() - refusedSince >= 1000) {
+        log(`connection limit: ${address} holds ${max} connections; refusing more`);
+        refusedSince = Date.now();
+      }
+      socket.destroy();
+      return;
+    }
+    open.set(address, count + 1);
+    socket.once('close', () => {
+      const left = (open.get(address) || 1) - 1;
+      if (left === 0) open.delete(address);
+      else open.set(address, left);
+    });
+  });
+}
+
 async function createServer(options = {}) {
   const port = options.port ?? DEFAULTS.port;
   const host = options.host ?? DEFAULTS.host;
@@ -29,9 +58,20 @@ async function createServer(options = {}) {
   const eventRoutes = createEventRoutes({ eventsDir: options.eventsDir, namespaces, log });
   let io = null;
   const viewRoutes = createViewRoutes({ eventsDir: options.eventsDir ?? DEFAULT_EVENTS_DIR, namespaces, getIo: () => io });
-  const httpServer = http.createServer((req, res) => {
-    if (!viewRoutes(req, res)) eventRoutes(req, res);
-  });
+  const timeouts = { ...HTTP_TIMEOUTS, ...(options.httpTimeouts || {}) };
+  const httpServer = http.createServer(
+    {
+      // Half-open requests hold a file descriptor each: they go within seconds, checked every
+      // second (Node's default check runs every 30 s).
+      headersTimeout: timeouts.headersMs,
+      requestTimeout: timeouts.requestMs,
+      connectionsCheckingInterval: Math.min(1000, timeouts.headersMs),
+    },
+    (req, res) => {
+      if (!viewRoutes(req, res)) eventRoutes(req, res);
+    },
+  );
+  limitConnectionsPerAddress(httpServer, options.maxConnectionsPerAddress ?? MAX_CONNECTIONS_PER_ADDRESS, log);
   const ioOptions = {
     // Devices bring their own client; the browser display gets it under /view/_/ (lib/view.js).
     serveClient: false,
@@ -49,7 +89,7 @@ async function createServer(options = {}) {
 
   // Only the configured namespaces exist; the always-present main one is refused too.
   io.of('/').use((socket, next) => next(new Error('Invalid namespace')));
-  for (const name of namespaces) serveNamespace(io, name, log);
+  for (const name of namespaces) serveNamespace(io, name, log, { eventRate: options.eventRate });
 
   try {
     await new Promise((resolve, reject) => {

@@ -124,7 +124,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("CUEWISE_SOURCE_DIR"))
         qputenv("CUEWISE_SOURCE_DIR", CUEWISE_SOURCE_DIR_DEFAULT);
     Platform::setWindowManager(std::make_shared<HeadlessWindowManager>());
-    VenueServer server;
+    // Actions follow each other as fast as the room applies them, far above a console's pace:
+    // the per-socket bound on room events is lifted for the measurement.
+    VenueServer server({.roomEventRate = 1000000});
     if (!server.start()) {
         std::fprintf(stderr, "venue server: %s\n", server.failure().toUtf8().constData());
         return 1;

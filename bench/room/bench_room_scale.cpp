@@ -275,7 +275,9 @@ int main(int argc, char **argv)
     raiseFileLimit(*std::max_element(sizes.begin(), sizes.end()) + 1);
     Platform::setWindowManager(std::make_shared<HeadlessWindowManager>());
     qputenv("CUEWISE_STATS", "1"); // the server counts its packets
-    VenueServer server;
+    // Actions follow each other as fast as the room applies them, far above a console's pace:
+    // the per-socket bound on room events is lifted for the measurement.
+    VenueServer server({.roomEventRate = 1000000});
     if (!server.start()) {
         std::fprintf(stderr, "venue server: %s\n", server.failure().toUtf8().constData());
         return 1;

@@ -37,7 +37,13 @@ function optionsFromEnv(env) {
     }
     return value;
   };
+  // Room events a socket may send a second (the burst is twice that); lib/relay.js has the default.
+  const rate = env.ROOM_EVENT_RATE ? Number(env.ROOM_EVENT_RATE) : undefined;
+  if (rate !== undefined && !(Number.isInteger(rate) && rate >= 1)) {
+    throw new Error(`ROOM_EVENT_RATE must be a positive integer (events a second), got "${env.ROOM_EVENT_RATE}"`);
+  }
   return {
+    eventRate: rate === undefined ? undefined : { perSecond: rate, burst: 2 * rate },
     port,
     host: env.HOST || DEFAULTS.host,
     pingInterval: ms('PING_INTERVAL'),

@@ -15,6 +15,7 @@ const fs = require('node:fs/promises');
 const path = require('node:path');
 const { DEFAULT_NAMESPACE, urlHost } = require('./config');
 const { reply } = require('./reply');
+const { checkJsonTree } = require('./validate');
 
 const DEFAULT_EVENTS_DIR = path.join(__dirname, '..', 'events');
 const PREFIX = '/events/';
@@ -23,7 +24,10 @@ const PREFIX = '/events/';
 const EVENT_ID = /^[A-Za-z0-9_-]{1,128}$/;
 // A host name, an IPv4 address or a bracketed IPv6 address, with an optional port.
 const HOST = /^(?:\[[0-9A-Fa-f:.]{2,45}\]|[A-Za-z0-9](?:[A-Za-z0-9.-]{0,251}[A-Za-z0-9])?)(?::(\d{1,5}))?$/;
-const MAX_FILE_BYTES = 4 * 1024 * 1024;
+// A conference's sessions take some hundred kilobytes; parsing is done on the event loop that
+// relays every room, so a document is read at most this large, and parsed once per change.
+const MAX_FILE_BYTES = 1024 * 1024;
+const MAX_CACHED_DOCS = 64;
 
 class HttpError extends Error {
   constructor(status, message) {
@@ -67,6 +71,29 @@ function parseRoute(pathname) {
 
 function createEventRoutes({ eventsDir = DEFAULT_EVENTS_DIR, namespaces = [DEFAULT_NAMESPACE], log = () => {} } = {}) {
   const root = path.resolve(eventsDir);
+  // Parsed documents by real path, kept while their modification time and size stand; the
+  // promise is kept, so requests arriving together share one read.
+  const cache = new Map();
+
+  function parseDoc(real, id, file) {
+    return fs.readFile(real, 'utf8').then((text) => {
+      let value;
+      try {
+        value = JSON.parse(text);
+      } catch (e) {
+        log(`error event ${id}: ${file}: ${e && e.message}`);
+        throw new HttpError(500, `event ${id}: ${file} is not valid JSON`);
+      }
+      // Answers are written out again by a recursive encoder: a damaged, deeply nested document
+      // is refused here rather than overflowing the stack there.
+      const treeError = checkJsonTree(value);
+      if (treeError) {
+        log(`error event ${id}: ${file}: ${treeError}`);
+        throw new HttpError(500, `event ${id}: ${file} is not valid JSON`);
+      }
+      return value;
+    });
+  }
 
   // Reads <root>/<id>/<file> as JSON. The real path must stay inside the events folder, so a
   // symbolic link cannot lead out of it either.
@@ -84,12 +111,17 @@ function createEventRoutes({ eventsDir = DEFAULT_EVENTS_DIR, namespaces = [DEFAU
     if (!real.startsWith(realRoot + path.sep)) throw unknown;
     const stat = await fs.stat(real);
     if (!stat.isFile() || stat.size > MAX_FILE_BYTES) throw new HttpError(500, `event ${id}: ${file} is not a readable document`);
-    try {
-      return JSON.parse(await fs.readFile(real, 'utf8'));
-    } catch (e) {
-      log(`error event ${id}: ${file}: ${e && e.message}`);
-      throw new HttpError(500, `event ${id}: ${file} is not valid JSON`);
-    }
+    const cached = cache.get(real);
+    if (cached && cached.mtimeMs === stat.mtimeMs && cached.size === stat.size) return cached.value;
+    const value = parseDoc(real, id, file);
+    cache.delete(real);
+    if (cache.size >= MAX_CACHED_DOCS) cache.delete(cache.keys().next().value);
+    cache.set(real, { mtimeMs: stat.mtimeMs, size: stat.size, value });
+    // A failed read is tried again next time.
+    value.catch(() => {
+      if (cache.get(real)?.value === value) cache.delete(real);
+    });
+    return value;
   }
 
   function requireObject(value, id, file) {
@@ -174,4 +206,4 @@ function createEventRoutes({ eventsDir = DEFAULT_EVENTS_DIR, namespaces = [DEFAU
   };
 }
 
-module.exports = { createEventRoutes, parseRoute, baseUrl, DEFAULT_EVENTS_DIR };
+module.exports = { createEventRoutes, parseRoute, baseUrl, DEFAULT_EVENTS_DIR, MAX_FILE_BYTES };

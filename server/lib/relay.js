@@ -44,7 +44,25 @@ async function countReached(nsp, rooms) {
   }
 }
 
-function serveNamespace(io, name, log) {
+// Room events a socket may send: a console's operator makes a few a second and a join takes
+// three; far above that is a flood, which would hold every device of the room behind it.
+const EVENT_RATE = Object.freeze({ perSecond: 50, burst: 100 });
+
+// A token bucket per socket: true when the event may go on.
+function rateGate({ perSecond, burst }) {
+  let tokens = burst;
+  let at = Date.now();
+  return () => {
+    const now = Date.now();
+    tokens = Math.min(burst, tokens + ((now - at) * perSecond) / 1000);
+    at = now;
+    if (tokens < 1) return false;
+    tokens -= 1;
+    return true;
+  };
+}
+
+function serveNamespace(io, name, log, { eventRate = EVENT_RATE } = {}) {
   const nsp = io.of(`/${name}`);
   const ev = {
     join: `${name}:room:join`,
@@ -139,12 +157,40 @@ function serveNamespace(io, name, log) {
     if (after) await after();
   }
 
+  // The consoles' counts follow a member that goes as they follow one that comes.
+  async function memberLeft(socket) {
+    const rooms = [...new Set(((socket.data && socket.data.joins) || []).map((j) => j.room))];
+    for (const room of rooms) {
+      nsp.to(consolesOf(room)).emit(ev.joinSuccess, { data: [await memberList(nsp, room, log)] });
+    }
+  }
+
   nsp.on('connection', (socket) => {
     log(`connect ${nsp.name} ${socket.id} ${socket.handshake.address}`);
+    socket.on('disconnect', (reason) => {
+      // A closing server tells no one: its adapter may already be gone.
+      if (reason === 'server shutting down') return;
+      memberLeft(socket).catch((e) => log(`error ${nsp.name} ${socket.id} member left: ${e && e.message}`));
+    });
     // One socket's requests run in arrival order, so an "update" sent after
     // another is never relayed before it, whatever the adapter's latency.
     let queue = Promise.resolve();
+    const allowed = rateGate(eventRate);
+    let refused = 0;
+    let refusedSince = 0;
     socket.onAny((event, ...args) => {
+      if (!allowed()) {
+        // Refused before any work; one log line a second tells the venue who floods.
+        const ack = typeof args[args.length - 1] === 'function' ? args[args.length - 1] : null;
+        if (ack) ack(reply({ error: `rate limit: at most ${eventRate.perSecond} room events a second` }, Date.now()));
+        refused += 1;
+        if (Date.now() - refusedSince >= 1000) {
+          log(`rate limit ${nsp.name} ${socket.id} ${socket.handshake.address}: ${refused} room events refused (over ${eventRate.perSecond} a second)`);
+          refused = 0;
+          refusedSince = Date.now();
+        }
+        return;
+      }
       queue = queue
         .then(() => handle(socket, event, args))
         .catch((e) => log(`error ${nsp.name} ${socket.id} ${event}: ${e && e.message}`));
@@ -153,4 +199,4 @@ function serveNamespace(io, name, log) {
   return nsp;
 }
 
-module.exports = { serveNamespace };
+module.exports = { serveNamespace, EVENT_RATE };

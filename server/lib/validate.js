@@ -138,6 +138,7 @@ function checkNotification(msg, ownEvents) {
 }
 
 module.exports = {
+  checkJsonTree,
   MAX_MESSAGE_BYTES,
   MAX_DEPTH,
   MAX_ROOMS_PER_SOCKET,

@@ -12,7 +12,7 @@ const os = require('node:os');
 const path = require('node:path');
 const h = require('./helpers');
 const { optionsFromEnv } = require('..');
-const { DEFAULT_EVENTS_DIR } = require('../lib/events');
+const { DEFAULT_EVENTS_DIR, MAX_FILE_BYTES } = require('../lib/events');
 
 // One raw HTTP/1.1 request, so that paths and Host headers reach the server exactly as written.
 function rawGet(port, target, { host = `127.0.0.1:${port}`, method = 'GET' } = {}) {
@@ -74,6 +74,9 @@ describe('event routes', () => {
     ]);
     writeJson(path.join(eventsDir, 'BROKEN', 'config.json'), '{"limitPresetQty":');
     writeJson(path.join(eventsDir, 'ARRAY', 'config.json'), []);
+    // Damaged: valid JSON nested far deeper than any document, and one past the size cap.
+    writeJson(path.join(eventsDir, 'DEEP', 'config.json'), `{"a":${'['.repeat(200000)}${']'.repeat(200000)}}`);
+    writeJson(path.join(eventsDir, 'BIG', 'config.json'), { pad: 'x'.repeat(MAX_FILE_BYTES) });
     // Documents outside EVENTS_DIR that no request may reach.
     const secret = { url: 'LEAK', presenterUrl: 'LEAK', data: ['LEAK'] };
     writeJson(path.join(tmp, 'secret.json'), secret);
@@ -152,6 +155,8 @@ describe('event routes', () => {
       ['/events/NOPE/presenter', 404, 'Unknown Event ID "NOPE"'],
       ['/events/BROKEN.json', 500, 'event BROKEN: config.json is not valid JSON'],
       ['/events/ARRAY/config', 500, 'event ARRAY: config.json must hold a JSON object'],
+      ['/events/DEEP/config', 500, 'event DEEP: config.json is not valid JSON'],
+      ['/events/BIG/config', 500, 'event BIG: config.json is not a readable document'],
       ['/events/E1/other', 404, 'Not found'],
       ['/', 404, 'Not found'],
     ]) {
@@ -162,6 +167,25 @@ describe('event routes', () => {
     const post = await rawGet(server.port, '/events/E1.json', { method: 'POST' });
     assert.equal(post.status, 405);
     assert.ok(server.lines.some((l) => l.startsWith('error event BROKEN: config.json')));
+  });
+
+  it('reads a document once for requests arriving together, and again once it changes', async () => {
+    const sessionsFile = path.join(eventsDir, 'E1', 'sessions.json');
+    const reads = () => touched.filter((t) => t.name === 'readFile' && t.p.endsWith(`E1${path.sep}sessions.json`)).length;
+    const before = reads();
+    const target = '/events/E1/sessions?eventShortCode=C1';
+    const answers = await Promise.all(Array.from({ length: 10 }, () => rawGet(server.port, target)));
+    assert.deepEqual(answers.map((a) => a.status), Array(10).fill(200));
+    assert.ok(reads() - before <= 1, `${reads() - before} reads`);
+
+    const original = fs.readFileSync(sessionsFile, 'utf8');
+    try {
+      writeJson(sessionsFile, [{ id: 's9', venueId: 'v9', venue: 'Z' }]);
+      const changed = await rawGet(server.port, target);
+      assert.deepEqual(changed.body.data.map((s) => s.id), ['s9']);
+    } finally {
+      fs.writeFileSync(sessionsFile, original);
+    }
   });
 
   it('refuses every way out of EVENTS_DIR with 404 and reads nothing outside it', async () => {

@@ -107,6 +107,18 @@ describe('rooms', () => {
     assert.deepEqual(ack.data[0].members.map((m) => m.id), [a.id]);
   });
 
+  it("sends the member list to the room's consoles when a member disconnects", async () => {
+    const consoleSocket = await open();
+    const display = await open();
+    await h.join(consoleSocket, 'hall-f', { isConsole: true });
+    await h.join(display, 'hall-f', { isConsole: false });
+    await h.nextEvent(consoleSocket, `${NS}:room:join:success`, (m) => m.data[0].members.length === 2);
+    consoleSocket.received.length = 0;
+    display.close();
+    const [msg] = await h.nextEvent(consoleSocket, `${NS}:room:join:success`, (m) => m.data[0].members.length === 1);
+    assert.deepEqual(msg, { data: [{ room: 'hall-f', members: [{ id: consoleSocket.id, data: { isConsole: true } }] }] });
+  });
+
   it('keeps the join data of each room apart', async () => {
     const c = await open();
     await h.join(c, 'hall-d', { isConsole: true });

@@ -179,7 +179,7 @@ TEST_F(RoomVenueTest, ALateDisplayGetsTheRunningStateAtOnce)
     EXPECT_LE(std::abs(display.vm().clock.currentTime - console.vm().clock.currentTime), 1);
 }
 
-TEST_F(RoomVenueTest, ConsolesThatHeardEachOtherAnswerNoRequests)
+TEST_F(RoomVenueTest, OfTwoConsolesTheOneWhoseStateCameLastAnswersRequests)
 {
     TestDevice &first = joined("Console");
     TestDevice &second = joined("Console");
@@ -190,13 +190,14 @@ TEST_F(RoomVenueTest, ConsolesThatHeardEachOtherAnswerNoRequests)
     second.vm().handleButtonClick(10, second.connected());
     ASSERT_TRUE(waitUntil([&] { return !first.vm().isStateOwner; }));
     EXPECT_EQ(first.vm().clock.currentTime, 70);
+    ASSERT_TRUE(waitUntil([&] { return second.vm().isStateOwner; }))
+        << "its own state came back last from the relay";
 
-    // A display that joins now asks, and nobody answers: it keeps its own state.
+    // A display that joins now asks, and the second console answers.
     TestDevice &display = joined("Display");
-    settleRoom();
-    QTest::qWait(200);
-    EXPECT_EQ(display.vm().clock.currentTime, 0);
-    EXPECT_TRUE(display.vm().isStateOwner);
+    ASSERT_TRUE(waitUntil([&] { return display.vm().clock.currentTime == 70; }));
+    EXPECT_FALSE(display.vm().isStateOwner);
+    EXPECT_FALSE(first.vm().isStateOwner);
 }
 
 TEST_F(RoomVenueTest, BlinkReachesEveryDeviceAndIsNotSentOn)

@@ -16,9 +16,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include <signal.h>
+#include <sys/types.h>
 
 namespace cuewise::testing {
 
@@ -58,6 +62,11 @@ public:
         process.kill();
         process.waitForFinished(5000);
     }
+
+    // Stands the process still (SIGSTOP) and lets it go on (SIGCONT): to the server, a device
+    // whose network went; back, it finds its connection closed and reconnects.
+    void suspend() { ::kill(pid_t(process.processId()), SIGSTOP); }
+    void resume() { ::kill(pid_t(process.processId()), SIGCONT); }
 
     // Every state line printed so far, reading whatever has arrived.
     const std::vector<Json> &lines()

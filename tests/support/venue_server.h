@@ -37,6 +37,7 @@ public:
         int pingTimeoutMs = 0;
         QString namespaces; // empty = the server's default
         QString redisUrl;   // several servers sharing rooms through this Redis; empty = none
+        int roomEventRate = 0; // room events a socket may send a second; 0 = the server's default
     };
 
     VenueServer() = default;
@@ -69,6 +70,10 @@ public:
             env.insert("PING_TIMEOUT", QString::number(m_settings.pingTimeoutMs));
         if (!m_settings.namespaces.isEmpty())
             env.insert("NAMESPACES", m_settings.namespaces);
+        if (m_settings.roomEventRate > 0)
+            env.insert("ROOM_EVENT_RATE", QString::number(m_settings.roomEventRate));
+        else
+            env.remove("ROOM_EVENT_RATE");
         if (!m_settings.redisUrl.isEmpty())
             env.insert("REDIS_URL", m_settings.redisUrl);
         else

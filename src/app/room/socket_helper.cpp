@@ -2,6 +2,7 @@
 
 #include "base/json_read.h"
 #include "base/log.h"
+#include "base/notices.h"
 #include "net/my_http_overrides.h"
 #include "socketio/socket_client.h"
 
@@ -202,6 +203,14 @@ void SocketHelper::_ackHandler(const Json &data, ResponseCallback callback, bool
 void SocketHelper::notification(SocketNotificationPayload &payload)
 {
     const Json data = payload.toJson(nameSpace, deviceUUIDSource ? deviceUUIDSource() : "");
+    // The relay refuses a larger message and closes a connection on a much larger frame.
+    if (const std::size_t size = data.dump().size(); size > kMaxMessageBytes) {
+        log("notification " + payload.socketEvent + " not sent: " + std::to_string(size) +
+                " bytes, over the server's limit",
+            "notification", 100);
+        showNotice("Not sent: the message is larger than the server accepts.");
+        return;
+    }
     emitWithAck(
         "notification", data,
         [this](const Json &ack) { _ackHandler(ack, {}, false, "notification"); }, false,

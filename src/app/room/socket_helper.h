@@ -81,6 +81,9 @@ public:
                      const std::string &name);
 
     // Encoding prefixes the payload's socket event and fills its sources; both stay on `payload`.
+    // The most the relay accepts in one message (JSON text, in bytes).
+    static constexpr std::size_t kMaxMessageBytes = 64 * 1024;
+    // Refuses, with a notice, a message over the relay's limit.
     void notification(SocketNotificationPayload &payload);
     void notification(SocketNotificationPayload &&payload) { notification(payload); }
     void roomJoin(ResponseCallback callback, const Json &data,

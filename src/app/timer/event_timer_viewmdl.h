@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/room/socket_messages.h"
 #include "app/shell/screen_context.h"
 #include "app/timer/enums.h"
 #include "app/timer/preset_duration.h"
@@ -144,8 +145,17 @@ public:
     void emitUpdateEvent(bool connected, const nlohmann::ordered_json &status);
     void emitBlinkEvent(bool connected, const nlohmann::ordered_json &blink);
     // Sends the stored presets alone to the room (a preset saved on a console).
+    // How many presets the device keeps (the configuration's limit).
+    int presetLimit() const;
     void emitPresetList(const std::vector<PresetDuration> &list);
     QCoro::Task<void> updateHandler(SocketNotificationPayload envelope);
+    // What the "update" listener calls: a burst of states from other devices is applied once,
+    // its newest; this device's own returning ones are handled at once, in the relay's order.
+    void receiveUpdate(SocketNotificationPayload envelope);
+    // A state received and waiting for the event loop to apply it.
+    std::optional<SocketNotificationPayload> pendingUpdate;
+    // Sends an "update" of this device's own, to come back in the relay's order.
+    void sendOwnUpdate(SocketNotificationPayload envelope);
     void updateRequestHandler(const SocketNotificationPayload &envelope);
     void blink(const SocketNotificationPayload &envelope);
     void updateCount(int consoles, int displays);

@@ -1,7 +1,9 @@
 // Screen colours, text colour, digit size and the blink.
+#include "app/room/socket_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/timer/update_data.h"
 #include "base/log.h"
+#include "widgets/ve_status_bar_viewmdl.h"
 
 #include <QTimer>
 
@@ -10,6 +12,7 @@ namespace cuewise {
 namespace {
 constexpr Color kWhite = 0xFFFFFFFF;
 constexpr Color kBlack = 0xFF000000;
+constexpr const char *kBlinkNotSent = "Blink not sent: no connection to the server.";
 
 nlohmann::ordered_json blinkMessage(int value)
 {
@@ -60,6 +63,10 @@ void EventTimerViewMdl::blinkStart(std::optional<int> value, bool emit, bool con
     }
     if (emit)
         emitBlinkEvent(connect, blinkMessage(99));
+    // The operator's blink blinks here only: the screens it was meant for must not be assumed to.
+    if (emit && !connect && value && *value > 0 && statusBarHelper && socketHelper &&
+        socketHelper->socket && !deviceName.value_or("").empty())
+        statusBarHelper->changeStatus(kBlinkNotSent, VeStatus::ABNOMAL);
     notifyListeners();
 }
 

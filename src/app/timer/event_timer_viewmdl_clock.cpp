@@ -125,12 +125,15 @@ void EventTimerViewMdl::resetButton(bool connected)
 
 void EventTimerViewMdl::updateVeTimer(const UpdateData &data)
 {
-    std::optional<int> first = data.currentTime;
-    std::optional<int> rem = data.reminderTime;
+    // A peer may send any int: keep what the digits can show.
+    std::optional<int> first =
+        data.currentTime ? std::optional(VeTimer::bounded(*data.currentTime)) : std::nullopt;
+    std::optional<int> rem =
+        data.reminderTime ? std::optional(VeTimer::bounded(*data.reminderTime)) : std::nullopt;
     if (data.presenter && !data.presenter->empty()) {
-        first = data.presenter->front();
+        first = VeTimer::bounded(data.presenter->front());
         rem = ReminderRule(*first).getReminderTime();
-        const int last = data.presenter->back();
+        const int last = VeTimer::bounded(data.presenter->back());
         setPresetDuration(PresetDuration({*first, ReminderRule(*first).getReminderTime(), last,
                                           ReminderRule(last).getReminderTime()}));
     }

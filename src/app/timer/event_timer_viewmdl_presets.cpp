@@ -90,16 +90,7 @@ QCoro::Task<void> EventTimerViewMdl::addPresetButton()
     // would leave a half-collected list or the delete state behind.
     if (isUpdate)
         co_return;
-    // A limit that is not a whole number counts as the default: the operator still gets a
-    // preset, and the event's organiser a line in the log.
-    int limit = configkey::limitPresetQty.fallback;
-    try {
-        if (appConfigService)
-            limit = appConfigService->value(configkey::limitPresetQty);
-    } catch (const ConfigTypeError &e) {
-        log(e.what());
-    }
-    if (int(presets.size()) >= limit) {
+    if (int(presets.size()) >= presetLimit()) {
         const std::string text = "If you want to add more presets, please contact admin for help";
         // Without a screen (a headless device) the notice goes to the diagnostic log only.
         if (noticeDialog)
@@ -192,14 +183,37 @@ QCoro::Task<std::vector<PresetDuration>> EventTimerViewMdl::_findAllPresetDurati
     co_return presetRepo->fetchAll();
 }
 
+int EventTimerViewMdl::presetLimit() const
+{
+    // A limit that is not a whole number counts as the default: the operator still gets a
+    // preset, and the event's organiser a line in the log.
+    try {
+        if (appConfigService)
+            return appConfigService->value(configkey::limitPresetQty);
+    } catch (const ConfigTypeError &e) {
+        log(e.what());
+    }
+    return configkey::limitPresetQty.fallback;
+}
+
 QCoro::Task<void>
 EventTimerViewMdl::updatePresetList(std::optional<std::vector<PresetDuration>> list)
 {
     if (!list || list->empty())
         co_return;
-    presets = *list;
-    if (presetRepo)
+    // The list received is the room's list: it replaces the stored one and keeps to the limit,
+    // whatever a peer sends.
+    const int limit = std::max(presetLimit(), 0);
+    if (int(list->size()) > limit) {
+        log("received " + std::to_string(list->size()) + " presets, kept the first " +
+            std::to_string(limit));
+        list->resize(std::size_t(limit));
+    }
+    presets = std::move(*list);
+    if (presetRepo) {
+        presetRepo->remove(PresetDurationQuery());
         presetRepo->saveAll(presets);
+    }
     notifyListeners();
 }
 

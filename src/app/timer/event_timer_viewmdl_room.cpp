@@ -8,6 +8,8 @@
 #include "socketio/socket_client.h"
 #include "widgets/ve_status_bar_viewmdl.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace cuewise {
@@ -87,7 +89,18 @@ void EventTimerViewMdl::emitUpdateEvent(bool connected_, const Json &status)
     // Nothing is queued for later: the next action or a sync brings the room up to date.
     if (!connected_)
         return;
-    PresteUpdate(shared_from_this()).emitPresteUpdate(envelopeOf(*this, "update", status));
+    sendOwnUpdate(envelopeOf(*this, "update", status));
+}
+
+void EventTimerViewMdl::sendOwnUpdate(SocketNotificationPayload envelope)
+{
+    // This state is the newest the device knows of: one received and not yet applied is older,
+    // and a console asking the room after a rejoin has its answer from its operator.
+    pendingUpdate.reset();
+    roomSession.askingRoom = false;
+    if (connected())
+        roomSession.ownUpdateSent();
+    PresteUpdate(shared_from_this()).emitPresteUpdate(std::move(envelope));
 }
 
 void EventTimerViewMdl::emitBlinkEvent(bool connected_, const Json &blinkData)
@@ -101,7 +114,41 @@ void EventTimerViewMdl::emitPresetList(const std::vector<PresetDuration> &list)
 {
     UpdateData data;
     data.presets = list;
-    PresteUpdate(shared_from_this()).emitPresteUpdate(envelopeOf(*this, "update", data.toJson()));
+    sendOwnUpdate(envelopeOf(*this, "update", data.toJson()));
+}
+
+void EventTimerViewMdl::receiveUpdate(SocketNotificationPayload envelope)
+{
+    const auto &sources = envelope.sources;
+    const bool own = std::find(sources.begin(), sources.end(), deviceUUID()) != sources.end();
+    if (own || sources.empty()) {
+        // Ours came back: anything received before it was ordered before it.
+        pendingUpdate.reset();
+        logFailure(updateHandler(std::move(envelope)), "update");
+        return;
+    }
+    // A burst keeps only its newest state; presets one of them carried are not lost with it.
+    if (pendingUpdate && envelope.payload.is_object() && pendingUpdate->payload.is_object()) {
+        const Json &older = pendingUpdate->payload;
+        const auto presets = envelope.payload.find("presets");
+        const auto olderPresets = older.find("presets");
+        if ((presets == envelope.payload.end() || presets->is_null()) &&
+            olderPresets != older.end() && !olderPresets->is_null())
+            envelope.payload["presets"] = *olderPresets;
+    }
+    const bool scheduled = pendingUpdate.has_value();
+    pendingUpdate = std::move(envelope);
+    if (scheduled)
+        return;
+    std::weak_ptr<EventTimerViewMdl> weak = weak_from_this();
+    QTimer::singleShot(0, [weak] {
+        auto vm = weak.lock();
+        if (!vm || !vm->pendingUpdate)
+            return;
+        SocketNotificationPayload next = std::move(*vm->pendingUpdate);
+        vm->pendingUpdate.reset();
+        logFailure(vm->updateHandler(std::move(next)), "update");
+    });
 }
 
 QCoro::Task<void> EventTimerViewMdl::updateHandler(SocketNotificationPayload envelope)
@@ -110,9 +157,23 @@ QCoro::Task<void> EventTimerViewMdl::updateHandler(SocketNotificationPayload env
     blinkStop(false);
     const std::string own = deviceUUID();
     const auto &sources = envelope.sources;
-    if (sources.empty() || std::find(sources.begin(), sources.end(), own) != sources.end())
+    if (sources.empty())
+        co_return;
+    if (std::find(sources.begin(), sources.end(), own) != sources.end()) {
+        // The room's state is the one the relay ordered last: when that is ours, this device
+        // answers for the room again.
+        if (roomSession.ownUpdatesInFlight > 0) {
+            roomSession.ownUpdateReturned();
+            if (roomSession.ownUpdatesInFlight == 0)
+                isStateOwner = true;
+        }
+        co_return;
+    }
+    // One of ours follows this one through the relay and replaces it everywhere.
+    if (roomSession.ownUpdatePending())
         co_return;
     isStateOwner = false;
+    roomSession.askingRoom = false;
     if (envelope.payload.is_null())
         co_return;
     const UpdateData data = UpdateData::fromJson(envelope.payload);
@@ -132,15 +193,20 @@ QCoro::Task<void> EventTimerViewMdl::updateHandler(SocketNotificationPayload env
 
 void EventTimerViewMdl::updateRequestHandler(const SocketNotificationPayload &envelope)
 {
-    if (!isStateOwner || envelope.payload.is_null())
+    // A console that is itself asking does not know the room's state yet.
+    if (!isStateOwner || roomSession.askingRoom || envelope.payload.is_null())
         return;
     const Json &route = envelope.payload;
     msgjson::requireObject(route, "update request route");
+    const std::string to = msgjson::optString(route, "destinations").value_or("");
+    const std::string event = msgjson::optString(route, "socketEvent").value_or("");
+    // The answer comes back to this device too when it is an "update" to its own room.
+    if (connected() && to == deviceName.value_or("") &&
+        (event == "update" || event.ends_with(":update")))
+        roomSession.ownUpdateSent();
     PresteUpdate(shared_from_this())
-        .emitPresteUpdate(SocketNotificationPayload(
-            {msgjson::optString(route, "destinations").value_or("")}, getTimerStatus(),
-            msgjson::optString(route, "socketEvent").value_or(""), {deviceUUID()},
-            envelope.tenantCode));
+        .emitPresteUpdate(SocketNotificationPayload({to}, getTimerStatus(), event, {deviceUUID()},
+                                                    envelope.tenantCode));
 }
 
 void EventTimerViewMdl::blink(const SocketNotificationPayload &envelope)
@@ -148,8 +214,9 @@ void EventTimerViewMdl::blink(const SocketNotificationPayload &envelope)
     if (!envelope.payload.is_object())
         throw SocketMessageError("blink without a payload object");
     const UpdateData data = UpdateData::fromJson(envelope.payload);
-    // Applied here and never sent on.
-    blinkStart(data.blinking, isStateOwner, false);
+    // Applied here and never sent on (so nothing is offered to send: the operator did not press
+    // it).
+    blinkStart(data.blinking, false, false);
 }
 
 void EventTimerViewMdl::updateCount(int consoles, int displays)

@@ -45,7 +45,7 @@ void listenCommon(const std::shared_ptr<EventTimerViewMdl> &vm)
     std::weak_ptr<EventTimerViewMdl> weak = vm;
     UpdateEvent::listenUpdateEvent(*vm->socketHelper, [weak](const SocketNotificationPayload &p) {
         if (auto vm = weak.lock())
-            logFailure(vm->updateHandler(p), "update");
+            vm->receiveUpdate(p);
     });
     UpdateEvent::listenBlink(*vm->socketHelper, [weak](const SocketNotificationPayload &p) {
         if (auto vm = weak.lock())
@@ -66,7 +66,7 @@ void ConsoleSocketListener::listen(const std::string &deviceName)
     UpdateEvent::listenUpdateEvent(*viewMdl->socketHelper,
                                    [weak](const SocketNotificationPayload &p) {
                                        if (auto vm = weak.lock())
-                                           logFailure(vm->updateHandler(p), "update");
+                                           vm->receiveUpdate(p);
                                    });
     UpdateEvent::listenUpdateRequest(*viewMdl->socketHelper,
                                      [weak](const SocketNotificationPayload &p) {

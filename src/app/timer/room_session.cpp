@@ -17,6 +17,28 @@ bool RoomSession::recordJoin(const std::string &room, bool asConsole, const std:
     return rejoin;
 }
 
+namespace {
+// Past this an own message is taken as lost (refused by the relay, or dropped with a connection).
+constexpr std::chrono::milliseconds kOwnUpdateLost{5000};
+} // namespace
+
+void RoomSession::ownUpdateSent()
+{
+    ++ownUpdatesInFlight;
+    lastOwnUpdate = clock::monotonicNow();
+}
+
+bool RoomSession::ownUpdatePending() const
+{
+    return ownUpdatesInFlight > 0 && clock::monotonicNow() - lastOwnUpdate < kOwnUpdateLost;
+}
+
+void RoomSession::ownUpdateReturned()
+{
+    if (ownUpdatesInFlight > 0)
+        --ownUpdatesInFlight;
+}
+
 bool RoomSession::leave(SocketHelper &socket)
 {
     if (!socket.connected())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/clock.h"
 #include "base/platform.h"
 
 #include <qcoro/qcorotask.h>
@@ -26,8 +27,29 @@ public:
     std::string lastJoinRoom;
     std::string lastJoinConnection;
 
-    // A new connection is in no room yet.
-    void connectionOpened() { joinedRoom.clear(); }
+    // A console back after a lost connection asks the room before it tells it anything: true
+    // until another device's state arrives or the wait ends.
+    bool askingRoom = false;
+    int askGeneration = 0;
+
+    // This device's own "update" messages sent and not yet relayed back to it. The relay orders
+    // every message of the room; a state from another device that arrives while one of ours is
+    // still on its way was ordered before ours, which will replace it everywhere.
+    int ownUpdatesInFlight = 0;
+    clock::MonotonicTime lastOwnUpdate{};
+    void ownUpdateSent();
+    // True when one of ours is still to come back (a lost one counts no longer than a few seconds).
+    bool ownUpdatePending() const;
+    // An own "update" came back from the relay.
+    void ownUpdateReturned();
+
+    // A new connection is in no room yet, and nothing sent before it will come back.
+    void connectionOpened()
+    {
+        joinedRoom.clear();
+        ownUpdatesInFlight = 0;
+        askingRoom = false;
+    }
     // Records an acknowledged join of `room` on `connection`; true when the same room was last
     // joined on another connection (a rejoin after a lost connection).
     bool recordJoin(const std::string &room, bool asConsole, const std::string &connection);

@@ -8,6 +8,8 @@
 #include "socketio/socket_client.h"
 #include "widgets/ve_status_bar_viewmdl.h"
 
+#include <QTimer>
+
 #include <stdexcept>
 
 namespace cuewise {
@@ -21,6 +23,25 @@ void leaveStaleRoom(EventTimerViewMdl &vm)
 {
     if (vm.socketHelper && vm.roomSession.leave(*vm.socketHelper))
         log("left a room joined under an earlier set-up");
+}
+
+// How long a returning console waits for another console's answer: a few round trips.
+constexpr int kAskRoomMs = 700;
+
+void askRoomThenTell(const std::shared_ptr<EventTimerViewMdl> &vm, TimerSocketHelper &helper)
+{
+    vm->roomSession.askingRoom = true;
+    const int generation = ++vm->roomSession.askGeneration;
+    helper.updateRequest();
+    std::weak_ptr<EventTimerViewMdl> weak = vm;
+    QTimer::singleShot(kAskRoomMs, [weak, generation] {
+        auto vm = weak.lock();
+        if (!vm || !vm->roomSession.askingRoom || vm->roomSession.askGeneration != generation)
+            return;
+        vm->roomSession.askingRoom = false;
+        if (vm->isStateOwner)
+            vm->emitUpdateEvent(vm->connected(), vm->getTimerStatus());
+    });
 }
 
 // What follows an acknowledged join. A free function: the view-model may go while it waits.
@@ -45,11 +66,11 @@ QCoro::Task<void> joined(std::weak_ptr<EventTimerViewMdl> weak, std::string room
     TimerView view;
     if (isConsole) {
         GetMember(vm).emitMemberEvent(room);
-        // Back after a lost connection (the server restarted, or this console's network): the
-        // displays that rejoined first asked for the state while no console was there to answer,
-        // and what the operator did meanwhile was never sent. The state owner tells the room.
-        if (rejoin && vm->isStateOwner)
-            vm->emitUpdateEvent(vm->connected(), vm->getTimerStatus());
+        // Back after a lost connection: after a server restart the displays that rejoined first
+        // found no console to answer them, but if only this console was cut off, another may
+        // have driven the room meanwhile. Ask first; tell only when nobody answers.
+        if (rejoin)
+            askRoomThenTell(vm, helper);
         view = TimerView::consoleView;
     } else {
         helper.updateRequest();

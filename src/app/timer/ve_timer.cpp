@@ -117,7 +117,9 @@ bool VeTimer::set(std::optional<int> current, std::optional<int> reminder)
 
 void VeTimer::onTick(VeTicker &t)
 {
-    currentTime -= 1;
+    // Saturates: a clock left in overrun for days must not wrap around into a countdown.
+    if (currentTime > -kLimitSeconds)
+        currentTime -= 1;
     if (callback)
         callback(t);
 }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,10 @@ private:
 class VeTimer
 {
 public:
+    // The most the four digits show either side of zero (99:59); an overrun stops counting there.
+    static constexpr int kLimitSeconds = 99 * 60 + 59;
+    static int bounded(int seconds) { return std::clamp(seconds, -kLimitSeconds, kLimitSeconds); }
+
     using Callback = std::function<void(VeTicker &)>;
 
     VeTimer() = default;

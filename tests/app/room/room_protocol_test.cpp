@@ -7,6 +7,7 @@
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/timer/room_listeners.h"
 #include "app/timer/timer_socket_helper.h"
+#include "base/log.h"
 #include "base/service_registry.h"
 #include "base/wait_for.h"
 #include "support/fake_window_manager.h"
@@ -14,6 +15,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace cuewise;
@@ -131,6 +133,52 @@ TEST_F(RoomProtocol, AStateFromAnotherDeviceIsAppliedAndEndsStateOwnership)
     ASSERT_EQ(vm().presets.size(), 1u);
     EXPECT_EQ(vm().presets[0].id, "7");
     vm().clock.stop();
+}
+
+TEST_F(RoomProtocol, ABurstOfStatesIsAppliedOnceItsNewestKeepingThePresetsOneCarried)
+{
+    auto state = [](int time, bool withPresets) {
+        UpdateData data;
+        data.currentTime = time;
+        data.payload = Json{{"destinations", {"R"}}, {"socketEvent", "update:receive"}};
+        if (withPresets)
+            data.presets = std::vector<PresetDuration>{PresetDuration({30, 10}, "p")};
+        return data.toJson();
+    };
+    LogCapture capture;
+    vm().receiveUpdate(envelope({"other"}, state(10, true)));
+    vm().receiveUpdate(envelope({"other"}, state(20, false)));
+    vm().receiveUpdate(envelope({"other"}, state(30, false)));
+    EXPECT_EQ(vm().clock.currentTime, 0) << "applied by the event loop, not in the listener";
+    QTest::qWait(20);
+    EXPECT_EQ(vm().clock.currentTime, 30);
+    ASSERT_EQ(vm().presets.size(), 1u);
+    EXPECT_EQ(vm().presets[0].id, "p");
+    // One receipt (here: the attempt to send it without a socket) for the one state applied.
+    EXPECT_EQ(std::count_if(capture.entries.begin(), capture.entries.end(),
+                            [](const auto &e) { return e.text == "notification: no socket"; }),
+              1);
+}
+
+TEST_F(RoomProtocol, ABlinkPressedWhileTheServerIsDownSaysSoInTheStatusBand)
+{
+    giveUnreachableSocket();
+    vm().deviceName = "R";
+    vm().role = "Console";
+    ASSERT_TRUE(vm().statusBarHelper);
+    vm().blinkStart(99, true, vm().connected());
+    EXPECT_TRUE(vm().isBlinking) << "it still blinks here";
+    EXPECT_EQ(vm().statusBarHelper->message, "Blink not sent: no connection to the server.");
+    EXPECT_EQ(vm().statusBarHelper->status, VeStatus::ABNOMAL);
+
+    // A blink received from the room is not the operator's: the band is left alone.
+    vm().blinkStop(false);
+    vm().statusBarHelper->changeStatus(vm().message());
+    UpdateData on;
+    on.blinking = 99;
+    vm().blink(envelope({"x"}, on.toJson()));
+    EXPECT_EQ(vm().statusBarHelper->message, vm().message());
+    vm().blinkStop(false);
 }
 
 TEST_F(RoomProtocol, ABlinkIsAppliedAndAMalformedOneChangesNothing)

@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "base/service_registry.h"
 #include "net/my_http_overrides.h"
+#include "support/notice_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,29 @@ TEST(SocketHelperTest, OperationsThatNeedASocketFailWithoutOne)
     for (const Case &c : cases)
         EXPECT_EQ(failureOf(c.call), c.failure) << c.name;
     EXPECT_FALSE(helper.connected());
+}
+
+TEST(SocketHelperTest, ANotificationOverTheRelaysLimitIsRefusedWithANotice)
+{
+    SocketHelper helper([] { return "dev-1"; });
+    helper.nameSpace = "com.larkspire.timer";
+    auto sized = [](std::size_t bytes) {
+        SocketNotificationPayload p({"Hall A"}, Json{{"pad", ""}}, "update", {"dev-1"}, "T");
+        const std::size_t empty =
+            p.toJson(std::string("com.larkspire.timer"), "dev-1").dump().size();
+        p.payload["pad"] = std::string(bytes - empty, 'x');
+        return p;
+    };
+    test::NoticeRecorder notices;
+    LogCapture capture;
+    // At the limit it goes on to the socket (none here); one byte over, it stops with a notice.
+    EXPECT_EQ(failureOf([&] { helper.notification(sized(SocketHelper::kMaxMessageBytes)); }),
+              "SocketHelper.emitWithAck: socket is null");
+    EXPECT_TRUE(notices.notices.empty());
+    EXPECT_EQ(failureOf([&] { helper.notification(sized(SocketHelper::kMaxMessageBytes + 1)); }),
+              "no failure");
+    EXPECT_EQ(notices.texts(),
+              std::vector<std::string>{"Not sent: the message is larger than the server accepts."});
 }
 
 TEST(SocketHelperTest, InitSocketWithoutAUrlCreatesNothing)

@@ -235,8 +235,8 @@ TEST_F(PresetsTest, ReceivedPresetListIsAdoptedAndStored)
         std::vector<PresetDuration>{PresetDuration({120, 30}, "1800000000000")}));
     ASSERT_EQ(vm->presets.size(), 1u);
     EXPECT_EQ(vm->presets[0].durations, (std::vector<int>{120, 30}));
-    // The store keeps what the list did not name; it comes back at the next load.
-    EXPECT_EQ(makeViewModel()->presets.size(), 2u);
+    // The received list replaces the stored one: what it did not name is gone at the next load.
+    EXPECT_EQ(makeViewModel()->presets.size(), 1u);
 }
 
 TEST_F(PresetsTest, ApplyingAPresetMovesARunningClockAndKeepsItRunning)
