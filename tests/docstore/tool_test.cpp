@@ -81,7 +81,8 @@ TEST(Tool, DumpSurvivesADeeplyNestedLine)
                         std::string(depth.size(), ']') + "}\n" +
                         R"({"key":"k","store":"s","value":1})" + "\n");
     const ToolRun run = tool("dump " + path.string());
-    EXPECT_EQ(run.status, 0) << run.out;
+    // The line too deep to read counts as damage: reported, the rest printed.
+    EXPECT_EQ(run.status, 3) << run.out;
     EXPECT_NE(run.out.find(R"({"store":"s","key":"k","value":1})"), std::string::npos) << run.out;
 }
 

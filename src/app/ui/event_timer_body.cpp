@@ -124,6 +124,11 @@ DigitsView::DigitsView(EventTimerViewMdl &vm, QWidget *parent)
     row->addStretch();
 }
 
+QWidget *DigitsView::column(std::size_t i) const
+{
+    return columns_[i].digit->parentWidget();
+}
+
 QToolButton *DigitsView::editButton(EventTimerViewMdl &vm, int step, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -296,8 +301,9 @@ void EventTimerHandlerBody::refresh(const EventTimerViewMdl &vm, double h)
     }
     if (vm.isUpdate && vm.isDelete) {
         stack_->setCurrentWidget(deleteText_);
-        ui::setText(deleteText_, QString::fromStdString(
-                                     vm.presetDuration ? vm.presetDuration->transToString() : ""));
+        const auto &shownPreset = vm.presetToDelete ? vm.presetToDelete : vm.presetDuration;
+        ui::setText(deleteText_,
+                    QString::fromStdString(shownPreset ? shownPreset->transToString() : ""));
         ui::setRole(deleteText_, QPalette::WindowText,
                     QColor::fromRgba(vm._resetCurrentTextColor()));
         return;

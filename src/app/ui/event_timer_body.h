@@ -48,7 +48,8 @@ public:
     // `space` is what the digits may cover; the sizes the screen height asks for are the aim,
     // shrunk where the sign, four digits, colon and controls would not fit in it.
     void refresh(const EventTimerViewMdl &vm, double screenHeight, QSize space);
-    QWidget *column(std::size_t i) const { return columns_[i].digit->parentWidget(); }
+    // The column of one digit place with its controls, tens of minutes first.
+    QWidget *column(std::size_t i) const;
 
 private:
     // Font sizes and icon size as last applied, and what they were fitted for.

@@ -133,7 +133,7 @@ TEST_F(PresetsTest, PresetEnteredInTwoStepsIsStoredAndSurvivesARestart)
     vm->resetting(42);
     QCoro::waitFor(vm->addPresetButton());
     EXPECT_TRUE(vm->isUpdate && vm->isTotal);
-    EXPECT_EQ(vm->clock.currentTime, 0);
+    EXPECT_EQ(vm->clock.currentTime, 42); // entry works on the digits alone
     EXPECT_EQ(vm->currentColor, 0xFF64E864u);
     EXPECT_FALSE(vm->presetDuration);
 
@@ -145,7 +145,7 @@ TEST_F(PresetsTest, PresetEnteredInTwoStepsIsStoredAndSurvivesARestart)
     EXPECT_FALSE(vm->isUpdate || vm->isTotal || vm->isDelete);
     EXPECT_TRUE(vm->newDurations.empty());
     EXPECT_EQ(vm->newDurationCount, 0);
-    EXPECT_EQ(vm->pickerDigits, (Digits{0, 0, 0, 0}));
+    EXPECT_EQ(vm->pickerDigits, (Digits{0, 0, 4, 2})); // the clock again
     ASSERT_EQ(vm->presets.size(), 1u);
     EXPECT_EQ(vm->presets[0].durations, (std::vector<int>{300, 50}));
     ASSERT_TRUE(vm->presets[0].id);

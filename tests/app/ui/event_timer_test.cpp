@@ -425,7 +425,8 @@ TEST_F(EventTimerScreen, APresetIsAddedOnlyWhileTheClockStandsAndTheClockKeepsIt
     ASSERT_TRUE(shown("totalFooter"));
     EXPECT_EQ(time(), "00:00");
     EXPECT_EQ(vm().clock.currentTime, 180) << "the room still shows 03:00";
-    click("cancelButton");
+    QTest::mouseClick(find("totalFooter")->findChild<QWidget *>("cancelButton"), Qt::LeftButton);
+    settle();
     EXPECT_EQ(time(), "03:00") << "leaving the entry shows the clock again";
 }
 
@@ -565,7 +566,9 @@ TEST_F(EventTimerScreen, FooterIconsLineUpAndTheEntryLabelsSitOverTheirDigits)
         const int seconds = (centreX("digit10") + centreX("digit1")) / 2;
         EXPECT_NEAR(centreX("header_minute"), minutes, 2);
         EXPECT_NEAR(centreX("header_second"), seconds, 2);
-        click("cancelButton");
+        QTest::mouseClick(find("totalFooter")->findChild<QWidget *>("cancelButton"),
+                          Qt::LeftButton);
+        settle();
         click("presetsClose");
     }
 }
