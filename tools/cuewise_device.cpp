@@ -48,12 +48,26 @@ namespace {
 std::atomic<bool> stopRequested{false};
 FILE *stateOut = stdout;
 
+constexpr const char *usageLine = "usage: cuewise-device --room R --role Console|Display "
+                                  "[--url U] [--documents DIR]\n";
+
 int usage(const std::string &why)
 {
-    std::cerr << "cuewise-device: " << why << "\n"
-              << "usage: cuewise-device --room R --role Console|Display [--url U] "
-                 "[--documents DIR]\n";
+    std::cerr << "cuewise-device: " << why << "\n" << usageLine;
     return 2;
+}
+
+// Asked for, the usage goes to standard output and is no error.
+int help()
+{
+    std::cout << usageLine
+              << "A headless device of a timer room: joins room R through the venue server and\n"
+                 "prints one JSON line per state change.\n"
+                 "Commands on standard input (a display takes only quit): start, pause, reset,\n"
+                 "blink, unblink, digit N +1|-1, sync, preset add TOTAL REMINDER,\n"
+                 "preset apply N, quit.\n";
+    std::cout.flush();
+    return std::cout ? 0 : 1;
 }
 
 const char *colorName(HeaderColor c)
@@ -367,6 +381,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("cuewise-device");
+    for (const QString &arg : QCoreApplication::arguments().mid(1))
+        if (arg == "--help" || arg == "-h")
+            return help();
     const auto parsed = parseOptions(QCoreApplication::arguments());
     if (const auto *why = std::get_if<std::string>(&parsed))
         return usage(*why);

@@ -1,7 +1,10 @@
 // cuewise-docstore: looks into a database file the way the application does.
-//   cuewise-docstore dump FILE     every live record as {"store":…,"key":…,"value":…}, one per line
-//   cuewise-docstore compact FILE  rewrite the file to its header and live records
-// Opening repairs a damaged file exactly as the application would.
+//   cuewise-docstore dump FILE     every live record as {"store":…,"key":…,"value":…}, one per
+//   line;
+//                                  reads only: a damaged file is reported (exit status 3) with
+//                                  the records that could be read, and left as it is
+//   cuewise-docstore compact FILE  rewrite the file to its header and live records, repairing a
+//                                  damaged file exactly as the application would
 #include "docstore/database.h"
 
 #include <cstdio>
@@ -28,11 +31,11 @@ int main(int argc, char **argv)
     if (command != "dump" && command != "compact")
         return usage();
     try {
-        auto db = DatabaseFactory::fileSystem()->openDatabase(argv[2]);
         if (command == "compact") {
-            db->compact();
+            DatabaseFactory::fileSystem()->openDatabase(argv[2])->compact();
             return 0;
         }
+        auto db = DatabaseFactory::fileSystem()->openReadOnly(argv[2]);
         for (const auto &store : db->storeNames()) {
             for (const auto &record : db->find(store)) {
                 Json line = Json::object();
@@ -43,7 +46,15 @@ int main(int argc, char **argv)
             }
         }
         std::cout.flush();
-        return std::cout ? 0 : 1;
+        if (!std::cout)
+            return 1;
+        if (db->damaged()) {
+            std::cerr << "The database " << argv[2]
+                      << " is damaged: only the records above could be read. Nothing was"
+                         " changed; \"compact\" repairs it.\n";
+            return 3;
+        }
+        return 0;
     } catch (const std::exception &e) {
         std::cerr << e.what() << '\n';
         return 1;

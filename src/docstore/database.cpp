@@ -242,6 +242,15 @@ std::vector<std::string> Database::storeNames() const
 
 void Database::open()
 {
+    if (readOnly_) {
+        std::error_code ec;
+        if (!fs::is_regular_file(pathFromUtf8(path_), ec))
+            throw DocStoreError("There is no database file " + path_);
+        file_ = File::openLocked(path_);
+        char lastByte = 0;
+        damaged_ = load(lastByte).damaged;
+        return;
+    }
     takeOverTemporaryOrPrepareDirectory();
     file_ = File::openLocked(path_);
     char lastByte = 0;
@@ -417,6 +426,8 @@ void Database::startEmpty()
 
 void Database::appendLines(const std::string &text)
 {
+    if (readOnly_)
+        throw DocStoreError("The database " + path_ + " is open for reading only");
     const std::string data = needsNewline_ ? "\n" + text : text;
     const std::uint64_t before = file_.size();
     try {
@@ -434,6 +445,8 @@ void Database::appendLines(const std::string &text)
 
 void Database::rewrite()
 {
+    if (readOnly_)
+        throw DocStoreError("The database " + path_ + " is open for reading only");
     const std::string temporary = temporaryPath(path_);
     removeFile(temporary);
     // Locked before it takes the name, so the lock never lapses.
@@ -632,6 +645,14 @@ std::shared_ptr<Database> DatabaseFactory::openDatabase(const std::string &path)
     std::shared_ptr<Database> database(new Database(normalized));
     database->open();
     open_[normalized] = database;
+    return database;
+}
+
+std::shared_ptr<Database> DatabaseFactory::openReadOnly(const std::string &path)
+{
+    std::shared_ptr<Database> database(new Database(normalizePath(path)));
+    database->readOnly_ = true;
+    database->open();
     return database;
 }
 

@@ -82,6 +82,8 @@ public:
 
     int lineCount() const;
     int obsoleteCount() const;
+    // Opened for reading only and found damaged: what could be read is loaded, nothing repaired.
+    bool damaged() const { return damaged_; }
 
     // The temporary file used while rewriting: "~" and the file name, same directory.
     static std::string temporaryPath(const std::string &path);
@@ -115,6 +117,8 @@ private:
     Json putLocked(const std::string &store, const std::string &key, Json value);
 
     std::string path_;
+    bool readOnly_ = false;
+    bool damaged_ = false;
     File file_;
     Json version_ = 1;
     std::map<std::string, std::map<std::string, Json>> stores_;
@@ -134,6 +138,10 @@ public:
     static std::shared_ptr<DatabaseFactory> fileSystem();
 
     std::shared_ptr<Database> openDatabase(const std::string &path);
+    // For looking only: a missing file is an error rather than a new database, damage is
+    // reported by `damaged()` rather than repaired, and every write throws. Not shared with
+    // `openDatabase`.
+    std::shared_ptr<Database> openReadOnly(const std::string &path);
     static std::string normalizePath(const std::string &path);
 
 private:

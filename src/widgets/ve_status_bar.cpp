@@ -23,6 +23,11 @@ VeStatusBar::VeStatusBar(std::optional<std::string> message, VeStatus status, in
     label_->setObjectName("statusBarMessage");
     label_->setAlignment(Qt::AlignCenter);
     label_->setWordWrap(true);
+    // Its own text colour: the screen's follows the screen's background (white in overrun),
+    // which is unreadable on the band. Black reads on the green, yellow and red bands alike.
+    QPalette palette = label_->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    label_->setPalette(palette);
     layout->addWidget(label_);
     setFontPixelSize(fontPixelSize);
     bind();

@@ -35,23 +35,42 @@ ToolRun tool(const std::string &arguments)
     return run;
 }
 
-TEST(Tool, DumpPrintsLiveRecordsByStoreThenKeyAndRepairs)
+TEST(Tool, DumpPrintsLiveRecordsByStoreThenKeyAndLeavesADamagedFileAsItIs)
 {
-    const auto path = freshDirectory() / "x.db";
-    writeFile(path, header + R"({"key":"b","store":"z","value":{"@":{"@x":1}}})" + "\n" +
-                        R"({"key":"a","store":"z","value":2})" + "\n" +
-                        R"({"key":"k","store":"a","value":[1]})" + "\n" +
-                        R"({"key":"a","deleted":true,"store":"z"})" + "\n" + R"({"key":"c",)");
+    const auto dir = freshDirectory();
+    const auto path = dir / "x.db";
+    const std::string damaged =
+        header + R"({"key":"b","store":"z","value":{"@":{"@x":1}}})" + "\n" +
+        R"({"key":"a","store":"z","value":2})" + "\n" + R"({"key":"k","store":"a","value":[1]})" +
+        "\n" + R"({"key":"a","deleted":true,"store":"z"})" + "\n" + R"({"key":"c",)";
+    writeFile(path, damaged);
     const ToolRun run = tool("dump " + path.string());
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, R"({"store":"a","key":"k","value":[1]})"
                        "\n"
                        R"({"store":"z","key":"b","value":{"@x":1}})"
                        "\n");
     EXPECT_NE(run.err.find("is damaged"), std::string::npos) << run.err;
-    // Opened as the application opens it: the cut line is gone.
+    // Looking changes nothing: no repair, no copy set aside.
+    EXPECT_EQ(readFile(path), damaged);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    // Repairing is compact's work.
+    EXPECT_EQ(tool("compact " + path.string()).status, 0);
     EXPECT_EQ(readFile(path), header + R"({"key":"k","store":"a","value":[1]})" + "\n" +
                                   R"({"key":"b","store":"z","value":{"@":{"@x":1}}})" + "\n");
+    EXPECT_EQ(tool("dump " + path.string()).status, 0);
+}
+
+TEST(Tool, DumpOfAMissingFileIsAnErrorAndCreatesNothing)
+{
+    const auto dir = freshDirectory();
+    for (const auto &path : {dir / "x.db", dir / "missing" / "x.db"}) {
+        const ToolRun run = tool("dump " + path.string());
+        EXPECT_EQ(run.status, 1) << path;
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("no database file"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 0);
 }
 
 TEST(Tool, DumpSurvivesADeeplyNestedLine)
@@ -62,7 +81,8 @@ TEST(Tool, DumpSurvivesADeeplyNestedLine)
                         std::string(depth.size(), ']') + "}\n" +
                         R"({"key":"k","store":"s","value":1})" + "\n");
     const ToolRun run = tool("dump " + path.string());
-    EXPECT_EQ(run.status, 0) << run.out;
+    // The line too deep to read counts as damage: reported, the rest printed.
+    EXPECT_EQ(run.status, 3) << run.out;
     EXPECT_NE(run.out.find(R"({"store":"s","key":"k","value":1})"), std::string::npos) << run.out;
 }
 

@@ -257,18 +257,40 @@ TEST_F(RoomVenueTest, JoinSuccessMemberListsCountConsolesAndDisplays)
     EXPECT_EQ(console.vm().status(), VeStatus::NORMAL);
 }
 
-TEST_F(RoomVenueTest, ASpeakerViewReturnsToTheDisplayLayoutAfterARejoin)
+TEST_F(RoomVenueTest, ASpeakerViewAndItsWindowSurviveARejoin)
 {
     joined("Console");
     TestDevice &display = joined("Display");
     waitForTask(display.vm().setView(TimerView::speakerView));
     EXPECT_FALSE(display.vm().showStatusBar());
+    const auto windowCalls = windowManager->calls;
     display.socket().socket->disconnect();
     EXPECT_EQ(display.vm().message(), "Disconnected from " + room + ", please check your network.");
     display.socket().connect();
-    ASSERT_TRUE(waitUntil([&] { return display.vm().timerView == TimerView::dispalyView; }));
-    EXPECT_TRUE(display.vm().showStatusBar());
-    EXPECT_EQ(display.vm().message(), "This timer is being remote controlled by " + room + ".");
+    ASSERT_TRUE(waitUntil([&] {
+        return display.vm().message() == "This timer is being remote controlled by " + room + ".";
+    }));
+    ASSERT_TRUE(settle(display, room));
+    EXPECT_EQ(display.vm().timerView, TimerView::speakerView);
+    EXPECT_FALSE(display.vm().showStatusBar());
+    EXPECT_EQ(windowManager->calls, windowCalls) << "the window keeps the size the user chose";
+}
+
+TEST_F(RoomVenueTest, AMinuteAddedToARunningClockReachesTheRoom)
+{
+    TestDevice &console = joined("Console");
+    TestDevice &display = joined("Display");
+    console.vm().clock.period = std::chrono::seconds(1000);
+    display.vm().clock.period = std::chrono::seconds(1000);
+    console.vm().handleButtonClick(120, console.connected());
+    console.vm().start(console.connected());
+    ASSERT_TRUE(waitUntil([&] { return display.vm().clock.isRunning(); }));
+    console.vm().addTime(60, console.connected());
+    ASSERT_TRUE(waitUntil([&] { return display.vm().clock.currentTime == 180; }));
+    console.vm().addTime(-60, console.connected());
+    ASSERT_TRUE(waitUntil([&] { return display.vm().clock.currentTime == 120; }));
+    EXPECT_TRUE(display.vm().clock.isRunning());
+    EXPECT_EQ(display.vm().clock.reminderTime, console.vm().clock.reminderTime);
 }
 
 TEST_F(RoomVenueTest, ActionsWhileDisconnectedSendNothingTheRejoinSendsTheStateAndSyncIsQueued)

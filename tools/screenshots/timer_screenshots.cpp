@@ -150,12 +150,20 @@ int main(int argc, char **argv)
     });
     // Every view at every window size on every background, one sheet per view: rows are the
     // sizes, columns green, yellow, red and a flash.
-    const std::pair<const char *, TimerView> views[] = {{"console", TimerView::consoleView},
-                                                        {"display", TimerView::dispalyView},
-                                                        {"speaker", TimerView::speakerView}};
+    struct View
+    {
+        const char *name;
+        TimerView view;
+        bool running;
+    };
+    // The console both ways: running it shows the minute controls, stopped the digits' own.
+    const View views[] = {{"console", TimerView::consoleView, true},
+                          {"console_stopped", TimerView::consoleView, false},
+                          {"display", TimerView::dispalyView, true},
+                          {"speaker", TimerView::speakerView, true}};
     const QSize sizes[] = {{500, 300}, {340, 200}, {200, 100}};
     const char *backgrounds[] = {"green", "yellow", "red", "flash"};
-    for (const auto &[viewName, view] : views) {
+    for (const auto &[viewName, view, running] : views) {
         QImage sheet(4 * 510, 300 + 200 + 100 + 30, QImage::Format_ARGB32);
         sheet.fill(Qt::darkGray);
         QPainter painter(&sheet);
@@ -170,9 +178,9 @@ int main(int argc, char **argv)
                 shot(qPrintable(name), size, [&](EventTimerViewMdl &vm) {
                     vm.role = view == TimerView::consoleView ? "Console" : "Display";
                     vm.timerView = view;
-                    vm.updateVeTimer(c == 0   ? state(754, 120, true)
-                                     : c == 1 ? state(58, 60, true)
-                                              : state(-754, 60, true));
+                    vm.updateVeTimer(c == 0   ? state(754, 120, running)
+                                     : c == 1 ? state(58, 60, running)
+                                              : state(-754, 60, running));
                     if (c == 3) {
                         vm.currentColor = 0xFFFFFFFF; // the white phase of a blink
                         vm.notifyListeners();

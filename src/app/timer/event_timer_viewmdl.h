@@ -77,6 +77,8 @@ public:
     int selectedIndex = -1;
     int newDurationCount = 0;
     std::optional<Color> blinkSavedColor;
+    // The preset a delete confirmation shows; the one on the clock stays in `presetDuration`.
+    std::optional<PresetDuration> presetToDelete;
 
     // Room
     int consoleCount = 1;
@@ -108,6 +110,11 @@ public:
 
     // Presets and digit entry
     void handleButtonClick(int step, bool connected);
+    // Adds (or with a negative value takes) time on the console: a running clock keeps running
+    // from the new value, a stopped one steps its digits. Sent to the room like any change.
+    void addTime(int seconds, bool connected);
+    // Entering a preset uses the clock's digits, so it is offered only while the clock stands.
+    bool canAddPreset() const { return !isUpdate && !clock.isRunning(); }
     void clearAllNumberPicker();
     void setPresetDuration(const PresetDuration &preset);
     void setSelected(int index);
@@ -128,6 +135,8 @@ public:
     int presetDurationCount() const { return int(presets.size()); }
     // Value of the four digits in seconds.
     int pickerValue() const;
+    // After preset entry or deletion the digits and the background follow the clock again.
+    void showClock();
 
     // Colours and blink
     Color _resetCurrentTextColor() const;

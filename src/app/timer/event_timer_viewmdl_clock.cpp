@@ -65,7 +65,11 @@ void EventTimerViewMdl::updateTime(int seconds)
 void EventTimerViewMdl::callback(VeTicker &)
 {
     const int t = clock.currentTime;
-    updateTime(t);
+    // Preset entry owns the digits and the background until it ends (a room update may start
+    // the clock meanwhile); leaving it shows the clock again.
+    const bool entry = isUpdate;
+    if (!entry)
+        updateTime(t);
     headerColor = headerColorOf(statusOf(t, clock.reminderTime));
     if (t == 0 && remainingDurations && !remainingDurations->empty()) {
         auto &rest = *remainingDurations;
@@ -76,7 +80,8 @@ void EventTimerViewMdl::callback(VeTicker &)
         }
         log("current duration is : " + (currentSegment ? listText(*currentSegment) : "null"));
     }
-    currentColor = opaque(colorOf(headerColor));
+    if (!entry)
+        currentColor = opaque(colorOf(headerColor));
     notifyBuild();
 }
 

@@ -23,10 +23,11 @@ void EventTimerViewMdl::handleButtonClick(int step, bool connected)
     // Outside preset entry the digits show the magnitude of an overrun clock.
     if (!isUpdate && clock.currentTime < 0)
         e = -e;
-    int v = (e == 0 && step < 0) ? 0 : e + step;
-    // An entered total or reminder is never negative; only the clock can show overrun.
-    if (isUpdate && v < 0)
-        v = 0;
+    const int v = e + step;
+    // A step down that would pass zero is not taken: a "-" under a 0 digit must not send the
+    // room into overrun, and an entered total or reminder is never negative.
+    if (step < 0 && v < 0)
+        return;
     updateTime(v);
     if (!isUpdate) {
         duration = v;
@@ -42,6 +43,35 @@ void EventTimerViewMdl::handleButtonClick(int step, bool connected)
     notifyListeners();
 }
 
+void EventTimerViewMdl::addTime(int seconds, bool connected)
+{
+    if (isUpdate || isShowEventId)
+        return;
+    if (!clock.isRunning()) {
+        handleButtonClick(seconds, connected);
+        return;
+    }
+    // The running talk keeps its reminder threshold and its running state; only the time moves.
+    const int t = clock.currentTime + seconds;
+    if (seconds < 0 && t < 0)
+        return;
+    clock.set(t, clock.reminderTime);
+    updateTime(t);
+    headerColor = headerColorOf(statusOf(t, clock.reminderTime));
+    if (!blinkTimer)
+        currentColor = opaque(colorOf(headerColor));
+    emitUpdateEvent(connected, getTimerStatus());
+    notifyListeners();
+}
+
+void EventTimerViewMdl::showClock()
+{
+    updateTime(clock.currentTime);
+    headerColor = headerColorOf(statusOf(clock.currentTime, clock.reminderTime));
+    if (!blinkTimer)
+        currentColor = opaque(colorOf(headerColor));
+}
+
 void EventTimerViewMdl::clearAllNumberPicker()
 {
     pickerDigits = {0, 0, 0, 0};
@@ -51,6 +81,13 @@ void EventTimerViewMdl::clearAllNumberPicker()
 
 void EventTimerViewMdl::setPresetDuration(const PresetDuration &preset)
 {
+    // A delete confirmation only names its preset: the one on the clock, which Reset goes back
+    // to, and the segments still to run are not the row's.
+    if (isUpdate && isDelete) {
+        presetToDelete = preset;
+        notifyListeners();
+        return;
+    }
     presetDuration = preset;
     remainingDurations = preset.durations;
     if (preset.durations.empty() || isUpdate)
@@ -75,6 +112,10 @@ void EventTimerViewMdl::setIsUpdate(bool value)
     isUpdate = value;
     newDurations = {};
     clearAllNumberPicker();
+    if (!value) {
+        presetToDelete.reset();
+        showClock();
+    }
     notifyListeners();
 }
 
@@ -90,6 +131,12 @@ QCoro::Task<void> EventTimerViewMdl::addPresetButton()
     // would leave a half-collected list or the delete state behind.
     if (isUpdate)
         co_return;
+    // Entry shares the clock's digits: while the clock runs every tick would overwrite them, and
+    // the live time must stay as the room sees it.
+    if (clock.isRunning()) {
+        log("a preset is added while the clock stands");
+        co_return;
+    }
     if (int(presets.size()) >= presetLimit()) {
         const std::string text = "If you want to add more presets, please contact admin for help";
         // Without a screen (a headless device) the notice goes to the diagnostic log only.
@@ -99,7 +146,7 @@ QCoro::Task<void> EventTimerViewMdl::addPresetButton()
             log(text);
         co_return;
     }
-    clock.currentTime = 0;
+    // The clock keeps its value (the room shows it): entry works on the digits alone.
     isUpdate = true;
     isTotal = true;
     presetDuration.reset();
@@ -130,6 +177,7 @@ QCoro::Task<void> EventTimerViewMdl::saveButton(bool connected)
     newDurationCount = 0;
     isTotal = false;
     isUpdate = false;
+    showClock();
     if (connected)
         emitPresetList(co_await _findAllPresetDurations());
     notifyListeners();
@@ -164,14 +212,22 @@ void EventTimerViewMdl::cancelButton()
     isDelete = false;
     newDurations = {};
     newDurationCount = 0;
+    presetToDelete.reset();
     clearAllNumberPicker();
+    showClock();
+    notifyListeners();
 }
 
 QCoro::Task<void> EventTimerViewMdl::deletePreset()
 {
+    const std::optional<PresetDuration> target = presetToDelete ? presetToDelete : presetDuration;
     // A preset without an id was never stored; a query without an id would match every preset.
-    if (presetDuration && presetDuration->id && presetRepo)
-        presetRepo->remove(PresetDurationQuery(presetDuration->id));
+    if (target && target->id && presetRepo) {
+        presetRepo->remove(PresetDurationQuery(target->id));
+        // Reset must not bring a deleted preset back onto the clock.
+        if (presetDuration && presetDuration->id == target->id)
+            presetDuration.reset();
+    }
     presets = co_await _findAllPresetDurations();
     notifyListeners();
 }

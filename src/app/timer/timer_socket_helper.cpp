@@ -76,9 +76,13 @@ QCoro::Task<void> joined(std::weak_ptr<EventTimerViewMdl> weak, std::string room
         helper.updateRequest();
         view = TimerView::dispalyView;
     }
+    // Only a view of the wrong role is changed: a display's speaker view, and the window size
+    // chosen for it, survive a rejoin.
+    const bool keep = isConsole ? vm->timerView == TimerView::consoleView
+                                : vm->timerView != TimerView::consoleView;
     vm.reset();
     helper.viewMdl.reset();
-    if (auto alive = weak.lock())
+    if (auto alive = weak.lock(); alive && !keep)
         co_await alive->setView(view);
     if (auto alive = weak.lock())
         alive->notifyListeners();

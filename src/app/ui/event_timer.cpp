@@ -60,6 +60,9 @@ EventTimer::EventTimer(QWidget *parent)
     header_ = new EventTimerHandlerHeader(timerArea_);
     body_ = new EventTimerHandlerBody(vm, timerArea_);
     footer_ = new EventTimerHandlerFooter(vm, timerArea_);
+    header_->follow({body_->digits()->column(0), body_->digits()->column(1),
+                     body_->digits()->column(2), body_->digits()->column(3)},
+                    {body_->digits(), body_->digits()->parentWidget(), body_});
     area->addWidget(header_);
     area->addWidget(body_, 1);
     area->addWidget(footer_);
@@ -170,6 +173,10 @@ void EventTimer::installShortcuts()
         else
             vm.start(vm.connected());
     });
+    add(Qt::Key_Up, "plusMinuteShortcut",
+        [](EventTimerViewMdl &vm) { vm.addTime(60, vm.connected()); });
+    add(Qt::Key_Down, "minusMinuteShortcut",
+        [](EventTimerViewMdl &vm) { vm.addTime(-60, vm.connected()); });
     add(Qt::Key_R, "resetShortcut", [](EventTimerViewMdl &vm) { vm.resetButton(vm.connected()); });
     add(Qt::Key_B, "blinkShortcut", [](EventTimerViewMdl &vm) {
         if (vm.blinkTimer)

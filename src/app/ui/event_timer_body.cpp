@@ -25,16 +25,69 @@ EventTimerHandlerHeader::EventTimerHandlerHeader(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName("timerHeader");
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 8);
-    row->setSpacing(50);
-    row->addStretch();
-    for (const char *text : {"minute", "second"}) {
-        auto *label = new QLabel(text, this);
-        label->setObjectName(QString("header_") + text);
-        row->addWidget(label);
-    }
-    row->addStretch();
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    minute_ = new QLabel("minute", this);
+    minute_->setObjectName("header_minute");
+    second_ = new QLabel("second", this);
+    second_->setObjectName("header_second");
+}
+
+QSize EventTimerHandlerHeader::sizeHint() const
+{
+    const QSize a = minute_->sizeHint();
+    const QSize b = second_->sizeHint();
+    return {a.width() + 50 + b.width(), std::max(a.height(), b.height()) + 8};
+}
+
+void EventTimerHandlerHeader::follow(std::array<QWidget *, 4> columns,
+                                     std::vector<QWidget *> movers)
+{
+    columns_ = columns;
+    for (QWidget *w : columns)
+        w->installEventFilter(this);
+    for (QWidget *w : movers)
+        w->installEventFilter(this);
+    place();
+}
+
+bool EventTimerHandlerHeader::eventFilter(QObject *watched, QEvent *event)
+{
+    const auto type = event->type();
+    if (!isHidden() && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show))
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void EventTimerHandlerHeader::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void EventTimerHandlerHeader::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    place();
+}
+
+void EventTimerHandlerHeader::place()
+{
+    // Centre of a pair of digit columns in this widget's coordinates; without digits on screen,
+    // the two labels sit 50 apart about the middle.
+    const auto centreOf = [this](QWidget *a, QWidget *b, int fallback) {
+        if (!a || !b || !a->isVisible() || !b->isVisible())
+            return fallback;
+        const int left = mapFromGlobal(a->mapToGlobal(QPoint(0, 0))).x();
+        const int right = mapFromGlobal(b->mapToGlobal(QPoint(b->width(), 0))).x();
+        return (left + right) / 2;
+    };
+    const QSize m = minute_->sizeHint();
+    const QSize s = second_->sizeHint();
+    const int mid = width() / 2;
+    const int mx = centreOf(columns_[0], columns_[1], mid - 25 - m.width() / 2);
+    const int sx = centreOf(columns_[2], columns_[3], mid + 25 + s.width() / 2);
+    minute_->setGeometry(mx - m.width() / 2, 0, m.width(), m.height());
+    second_->setGeometry(sx - s.width() / 2, 0, s.width(), s.height());
 }
 
 void EventTimerHandlerHeader::refresh(const EventTimerViewMdl &vm)
@@ -69,6 +122,11 @@ DigitsView::DigitsView(EventTimerViewMdl &vm, QWidget *parent)
         row->addWidget(column);
     }
     row->addStretch();
+}
+
+QWidget *DigitsView::column(std::size_t i) const
+{
+    return columns_[i].digit->parentWidget();
 }
 
 QToolButton *DigitsView::editButton(EventTimerViewMdl &vm, int step, QWidget *parent)
@@ -243,8 +301,9 @@ void EventTimerHandlerBody::refresh(const EventTimerViewMdl &vm, double h)
     }
     if (vm.isUpdate && vm.isDelete) {
         stack_->setCurrentWidget(deleteText_);
-        ui::setText(deleteText_, QString::fromStdString(
-                                     vm.presetDuration ? vm.presetDuration->transToString() : ""));
+        const auto &shownPreset = vm.presetToDelete ? vm.presetToDelete : vm.presetDuration;
+        ui::setText(deleteText_,
+                    QString::fromStdString(shownPreset ? shownPreset->transToString() : ""));
         ui::setRole(deleteText_, QPalette::WindowText,
                     QColor::fromRgba(vm._resetCurrentTextColor()));
         return;

@@ -14,12 +14,28 @@ class ClockGlyph;
 class EventTimerViewMdl;
 class SetupPage;
 
-// "minute" and "second" above the digits while a preset is entered.
+// "minute" and "second" above the digits while a preset is entered, each centred over its pair
+// of digits.
 class EventTimerHandlerHeader : public QWidget
 {
 public:
     explicit EventTimerHandlerHeader(QWidget *parent = nullptr);
     void refresh(const EventTimerViewMdl &vm);
+    // The digits' columns, tens of minutes first, and the widgets whose moves move them.
+    void follow(std::array<QWidget *, 4> columns, std::vector<QWidget *> movers);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void place();
+    QLabel *minute_;
+    QLabel *second_;
+    std::array<QWidget *, 4> columns_{};
 };
 
 // The sign, four digits and the colon, with plus and minus controls per digit while the clock is
@@ -32,6 +48,8 @@ public:
     // `space` is what the digits may cover; the sizes the screen height asks for are the aim,
     // shrunk where the sign, four digits, colon and controls would not fit in it.
     void refresh(const EventTimerViewMdl &vm, double screenHeight, QSize space);
+    // The column of one digit place with its controls, tens of minutes first.
+    QWidget *column(std::size_t i) const;
 
 private:
     // Font sizes and icon size as last applied, and what they were fitted for.
@@ -74,6 +92,7 @@ class EventTimerHandlerBody : public QWidget
 public:
     EventTimerHandlerBody(EventTimerViewMdl &vm, QWidget *parent = nullptr);
     void refresh(const EventTimerViewMdl &vm, double screenHeight);
+    DigitsView *digits() const { return digits_; }
 
 protected:
     // The digits are fitted to the body's own size, known here only once the layout gave it.

@@ -81,6 +81,8 @@ QWidget *EventTimerHandlerFooter::defaultFooter(EventTimerViewMdl &vm)
     blinkStop_ = footerButton("blinkStopButton", "Blink", IconKind::stopCircle, page);
     startPause_ = slot("startPauseSlot", start_, pause_, page);
     blinkSlot_ = slot("blinkSlot", blink_, blinkStop_, page);
+    minusMinute_ = footerButton("minusMinuteButton", "\u22121 min", IconKind::minus, page);
+    plusMinute_ = footerButton("plusMinuteButton", "+1 min", IconKind::plus, page);
 
     QObject::connect(reset_, &QToolButton::clicked, this,
                      [&vm] { vm.resetButton(vm.connected()); });
@@ -90,11 +92,17 @@ QWidget *EventTimerHandlerFooter::defaultFooter(EventTimerViewMdl &vm)
                      [&vm] { vm.blinkStart(99, true, vm.connected()); });
     QObject::connect(blinkStop_, &QToolButton::clicked, this,
                      [&vm] { vm.blinkStop(vm.connected()); });
+    QObject::connect(minusMinute_, &QToolButton::clicked, this,
+                     [&vm] { vm.addTime(-60, vm.connected()); });
+    QObject::connect(plusMinute_, &QToolButton::clicked, this,
+                     [&vm] { vm.addTime(60, vm.connected()); });
 
     row->addStretch();
     row->addWidget(reset_);
     row->addStretch();
+    row->addWidget(minusMinute_);
     row->addWidget(startPause_);
+    row->addWidget(plusMinute_);
     row->addStretch();
     row->addWidget(blinkSlot_);
     row->addStretch();
@@ -170,8 +178,9 @@ QWidget *EventTimerHandlerFooter::deleteFooter(EventTimerViewMdl &vm)
 
 void EventTimerHandlerFooter::refresh(const EventTimerViewMdl &vm, double h)
 {
-    ui::setShown(this, vm.isConsole() && !vm.isShowEventId);
-    if (vm.isShowEventId)
+    const bool shown = vm.isConsole() && !vm.isShowEventId && h >= minimumScreenHeight;
+    ui::setShown(this, shown);
+    if (!shown)
         return;
     QWidget *page = !vm.isUpdate  ? default_
                     : vm.isTotal  ? total_
@@ -181,11 +190,16 @@ void EventTimerHandlerFooter::refresh(const EventTimerViewMdl &vm, double h)
     if (page != default_)
         return;
     const int big = std::max(16, int(0.1 * h));
-    for (QToolButton *b : {reset_, start_, blink_, blinkStop_})
+    // Pause takes the size of its neighbours: a smaller icon centred in the row sat lower.
+    for (QToolButton *b : {reset_, start_, pause_, blink_, blinkStop_})
         if (b->iconSize() != QSize(big, big))
             b->setIconSize(QSize(big, big));
-    if (pause_->iconSize() != QSize(40, 40))
-        pause_->setIconSize(QSize(40, 40));
+    const int small = std::max(12, big / 2);
+    for (QToolButton *b : {minusMinute_, plusMinute_}) {
+        if (b->iconSize() != QSize(small, small))
+            b->setIconSize(QSize(small, small));
+        ui::setShown(b, vm.isShowPause());
+    }
     startPause_->setCurrentWidget(vm.isShowPause() ? static_cast<QWidget *>(pause_) : start_);
     blinkSlot_->setCurrentWidget(vm.blinkTimer ? static_cast<QWidget *>(blinkStop_) : blink_);
 }

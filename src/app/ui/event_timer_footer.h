@@ -17,6 +17,9 @@ class EventTimerHandlerFooter : public QWidget
 public:
     EventTimerHandlerFooter(EventTimerViewMdl &vm, QWidget *parent = nullptr);
     void refresh(const EventTimerViewMdl &vm, double screenHeight);
+    // Below this window height the footer would leave the digits only a few pixels: it is
+    // hidden and the keys do its work.
+    static constexpr double minimumScreenHeight = 160;
 
 private:
     QWidget *defaultFooter(EventTimerViewMdl &vm);
@@ -30,6 +33,8 @@ private:
     QWidget *default_, *total_, *reminder_, *delete_;
     QStackedWidget *startPause_, *blinkSlot_;
     QToolButton *reset_, *start_, *pause_, *blink_, *blinkStop_;
+    // Time added or taken while the clock runs, where the digits' own controls are hidden.
+    QToolButton *minusMinute_, *plusMinute_;
 };
 
 } // namespace cuewise

@@ -122,7 +122,13 @@ Preset::Preset(EventTimerViewMdl &vm, QWidget *parent)
 void Preset::refresh(const EventTimerViewMdl &vm)
 {
     ui::setShown(add_, vm.isPresetsOpen);
-    add_->setEnabled(!vm.isUpdate);
+    add_->setEnabled(vm.canAddPreset());
+    // Made once: the panel refreshes on every tick while it is open.
+    static const QString whyNot = QStringLiteral("Stop the clock to add a preset");
+    static const QString add = QStringLiteral("Add a preset");
+    const QString &tip = vm.clock.isRunning() ? whyNot : add;
+    if (add_->toolTip() != tip)
+        add_->setToolTip(tip);
     if (int(vm.presets.size()) != shownCount_) {
         shownCount_ = int(vm.presets.size());
         title_->setText(QString("Preset(%1)").arg(shownCount_));

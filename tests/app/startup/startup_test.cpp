@@ -107,3 +107,37 @@ TEST(StartupExit, FailingStepEndsTheProgramWithCodeOne)
     EXPECT_EQ(host.exitCode(), 1);
     EXPECT_TRUE(host.readAll().contains("start-up failed")) << "no start-up failure reported";
 }
+
+// The headless device's command line: asking for help is no error.
+TEST(DeviceCommandLine, HelpPrintsTheUsageAndOtherMistakesStillFail)
+{
+    struct Case
+    {
+        QStringList args;
+        int exitCode;
+        const char *out; // expected on standard output, or on standard error when failing
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "usage: cuewise-device --room R"},
+        {{"-h"}, 0, "usage: cuewise-device --room R"},
+        {{"--room", "r", "--help"}, 0, "usage: cuewise-device --room R"},
+        {{"--room"}, 2, "missing value after --room"},
+        {{"--colour", "red"}, 2, "unknown option --colour"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess device;
+        device.start(CUEWISE_DEVICE_BINARY, c.args);
+        ASSERT_TRUE(device.waitForStarted(10000));
+        const bool ended = device.waitForFinished(30000);
+        if (!ended) {
+            device.kill();
+            device.waitForFinished(5000);
+        }
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(device.exitCode(), c.exitCode);
+        const QByteArray text =
+            c.exitCode == 0 ? device.readAllStandardOutput() : device.readAllStandardError();
+        EXPECT_TRUE(text.contains(c.out)) << text.toStdString();
+    }
+}

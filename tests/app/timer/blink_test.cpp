@@ -105,7 +105,7 @@ TEST_F(BlinkTest, ColourFollowsPresetEntryAndPause)
     EXPECT_EQ(vm->headerColor, HeaderColor::green);
     EXPECT_EQ(vm->currentColor, kGreen);
     vm->cancelButton();
-    EXPECT_EQ(vm->currentColor, kGreen); // cancel leaves the colour alone
+    EXPECT_EQ(vm->currentColor, kRed); // the clock kept its overrun: its colour is back
 
     vm->headerColor = HeaderColor::yellow;
     vm->currentColor = kWhite;

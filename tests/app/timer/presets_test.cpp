@@ -42,25 +42,39 @@ TEST_F(PresetsTest, DigitStepsOutsideEntryApplyTheValueToTheClock)
         Digits digits;
         int clock;
         HeaderColor colour;
+        bool applied; // false: the step is not taken and nothing changes
     };
     const Case cases[] = {
-        {0, -1, {0, 0, 0, 0}, 0, HeaderColor::green},    // stepping down from 0 stays at 0
-        {5, -10, {0, 0, 0, 5}, -5, HeaderColor::red},    // a small value steps into overrun
-        {-30, 60, {0, 0, 3, 0}, 30, HeaderColor::green}, // overrun digits count as negative
-        {-30, -1, {0, 0, 3, 1}, -31, HeaderColor::red},
-        {0, 600, {1, 0, 0, 0}, 600, HeaderColor::green},
-        {5999, 1, {10, 0, 0, 0}, 6000, HeaderColor::green}, // 100 minutes: two digits in front
-        {754, -60, {1, 1, 3, 4}, 694, HeaderColor::green},
+        {0, -1, {0, 0, 0, 0}, 0, HeaderColor::green, false}, // stepping down from 0 stays at 0
+        // A "-" whose step would pass zero leaves the value: no overrun from digit entry.
+        {5, -10, {0, 0, 0, 5}, 5, HeaderColor::green, false},
+        {180, -600, {0, 3, 0, 0}, 180, HeaderColor::green, false},
+        {59, -60, {0, 0, 5, 9}, 59, HeaderColor::green, false},
+        {180, -10, {0, 2, 5, 0}, 170, HeaderColor::green, true}, // a borrow that stays positive
+        {60, -60, {0, 0, 0, 0}, 0, HeaderColor::green, true},
+        {-30, 60, {0, 0, 3, 0}, 30, HeaderColor::green, true}, // overrun digits count as negative
+        {-30, 10, {0, 0, 2, 0}, -20, HeaderColor::red, true},  // toward zero is still allowed
+        {-30, -1, {0, 0, 3, 0}, -30, HeaderColor::red, false}, // never deeper into overrun
+        {0, 600, {1, 0, 0, 0}, 600, HeaderColor::green, true},
+        {5999, 1, {10, 0, 0, 0}, 6000, HeaderColor::green, true}, // 100 minutes: two digits in
+                                                                  // front
+        {754, -60, {1, 1, 3, 4}, 694, HeaderColor::green, true},
     };
     for (const auto &c : cases) {
         auto vm = makeViewModel();
         vm->resetting(c.start);
+        const int reminderBefore = vm->clock.reminderTime;
         vm->handleButtonClick(c.step, false);
         SCOPED_TRACE(std::to_string(c.start) + " step " + std::to_string(c.step));
         EXPECT_EQ(vm->pickerDigits, c.digits);
         EXPECT_EQ(vm->clock.currentTime, c.clock);
-        EXPECT_EQ(vm->clock.reminderTime, ReminderRule(c.clock).getReminderTime());
         EXPECT_EQ(vm->headerColor, c.colour);
+        if (!c.applied) {
+            EXPECT_EQ(vm->clock.reminderTime, reminderBefore);
+            EXPECT_FALSE(vm->presetDuration);
+            continue;
+        }
+        EXPECT_EQ(vm->clock.reminderTime, ReminderRule(c.clock).getReminderTime());
         ASSERT_TRUE(vm->presetDuration);
         EXPECT_EQ(vm->presetDuration->durations,
                   (std::vector<int>{c.clock, ReminderRule(c.clock).getReminderTime()}));
@@ -87,7 +101,7 @@ TEST_F(PresetsTest, ReminderStepStaysBelowTheTotalOnlyWhenSteppingUp)
         {{0, 4, 5, 5}, 10, {0, 4, 5, 5}}, // 305 would reach the total: unchanged
         {{0, 4, 5, 5}, -10, {0, 4, 4, 5}}, {{0, 4, 5, 5}, 1, {0, 4, 5, 6}},
         {{0, 4, 5, 9}, 1, {0, 4, 5, 9}},   // 300 equals the total
-        {{0, 0, 0, 5}, -10, {0, 0, 0, 0}}, // an entered value never goes below zero
+        {{0, 0, 0, 5}, -10, {0, 0, 0, 5}}, // an entered value never goes below zero
     };
     for (const auto &c : cases) {
         vm->pickerDigits = c.before;
@@ -119,7 +133,7 @@ TEST_F(PresetsTest, PresetEnteredInTwoStepsIsStoredAndSurvivesARestart)
     vm->resetting(42);
     QCoro::waitFor(vm->addPresetButton());
     EXPECT_TRUE(vm->isUpdate && vm->isTotal);
-    EXPECT_EQ(vm->clock.currentTime, 0);
+    EXPECT_EQ(vm->clock.currentTime, 42); // entry works on the digits alone
     EXPECT_EQ(vm->currentColor, 0xFF64E864u);
     EXPECT_FALSE(vm->presetDuration);
 
@@ -131,7 +145,7 @@ TEST_F(PresetsTest, PresetEnteredInTwoStepsIsStoredAndSurvivesARestart)
     EXPECT_FALSE(vm->isUpdate || vm->isTotal || vm->isDelete);
     EXPECT_TRUE(vm->newDurations.empty());
     EXPECT_EQ(vm->newDurationCount, 0);
-    EXPECT_EQ(vm->pickerDigits, (Digits{0, 0, 0, 0}));
+    EXPECT_EQ(vm->pickerDigits, (Digits{0, 0, 4, 2})); // the clock again
     ASSERT_EQ(vm->presets.size(), 1u);
     EXPECT_EQ(vm->presets[0].durations, (std::vector<int>{300, 50}));
     ASSERT_TRUE(vm->presets[0].id);
@@ -271,4 +285,93 @@ TEST_F(PresetsTest, PanelSelectionAndToggles)
     vm->changPresetsOpen();
     EXPECT_FALSE(vm->isPresetsOpen);
     EXPECT_EQ(vm->presetDurationCount(), 0);
+}
+
+TEST_F(PresetsTest, EntryIsRefusedWhileTheClockRunsAndNeverMovesTheClock)
+{
+    auto vm = makeViewModel(std::chrono::milliseconds(1000000));
+    vm->resetting(180);
+    vm->start(false);
+    EXPECT_FALSE(vm->canAddPreset());
+    QCoro::waitFor(vm->addPresetButton());
+    EXPECT_FALSE(vm->isUpdate);
+    EXPECT_EQ(vm->clock.currentTime, 180);
+    EXPECT_EQ(vm->pickerDigits, (Digits{0, 3, 0, 0}));
+
+    vm->stop(false);
+    QCoro::waitFor(vm->addPresetButton());
+    ASSERT_TRUE(vm->isUpdate);
+    EXPECT_EQ(vm->clock.currentTime, 180);
+    // A room update that starts the clock meanwhile ticks without touching the entry's digits.
+    vm->updateTime(300);
+    vm->clock.period = std::chrono::milliseconds(2);
+    vm->clock.run();
+    ASSERT_TRUE(waitUntil([&] { return vm->clock.currentTime <= 175; }));
+    EXPECT_EQ(vm->pickerDigits, (Digits{0, 5, 0, 0}));
+    EXPECT_EQ(vm->currentColor, opaque(colorOf(HeaderColor::green)));
+    vm->clock.stop();
+    vm->cancelButton();
+    EXPECT_EQ(vm->pickerValue(), vm->clock.currentTime) << "the digits show the clock again";
+}
+
+TEST_F(PresetsTest, ADeleteConfirmationLeavesTheAppliedPresetAndItsSegments)
+{
+    struct Case
+    {
+        int deleted;
+        bool yes;
+        bool forgotten; // Reset no longer has the applied preset
+    };
+    const Case cases[] = {{0, true, true}, {1, true, false}, {1, false, false}, {0, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.deleted) + (c.yes ? " yes" : " no"));
+        clearStore();
+        storePresets({{300, 60, 120, 30}, {600, 120}});
+        auto vm = makeViewModel(std::chrono::milliseconds(1000000));
+        vm->setPresetDuration(vm->presets[0]);
+        vm->clock.currentTime = 250;
+        // The row's "×", then "Yes" or "No", as the screen does them.
+        vm->setIsUpdate(true);
+        vm->isDelete = true;
+        vm->setPresetDuration(vm->presets[std::size_t(c.deleted)]);
+        EXPECT_EQ(vm->remainingDurations, (std::vector<int>{300, 60, 120, 30}));
+        if (c.yes)
+            QCoro::waitFor(vm->deletePreset());
+        vm->isDelete = false;
+        vm->setIsUpdate(false);
+        EXPECT_EQ(vm->presets.size(), c.yes ? 1u : 2u);
+        vm->resetButton(false);
+        EXPECT_EQ(vm->clock.currentTime, c.forgotten ? 250 : 300);
+        EXPECT_EQ(bool(vm->presetDuration), !c.forgotten);
+    }
+}
+
+TEST_F(PresetsTest, TimeAddedToARunningClockKeepsItRunningAndNeverPassesZeroDownwards)
+{
+    struct Case
+    {
+        int start, seconds, result;
+        HeaderColor colour;
+    };
+    const Case cases[] = {
+        {120, 60, 180, HeaderColor::green}, {120, -60, 60, HeaderColor::yellow},
+        {60, -60, 0, HeaderColor::yellow},  {30, -60, 30, HeaderColor::yellow}, // not taken
+        {-30, 60, 30, HeaderColor::yellow}, // out of overrun, under the reminder
+        {-90, 60, -30, HeaderColor::red},   {-30, -60, -30, HeaderColor::red}, // not taken
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.seconds));
+        auto vm = makeViewModel(std::chrono::milliseconds(1000000));
+        UpdateData running;
+        running.currentTime = c.start;
+        running.reminderTime = 60;
+        running.running = true;
+        vm->updateVeTimer(running);
+        vm->addTime(c.seconds, false);
+        EXPECT_EQ(vm->clock.currentTime, c.result);
+        EXPECT_EQ(vm->clock.reminderTime, 60);
+        EXPECT_TRUE(vm->clock.isRunning());
+        EXPECT_EQ(vm->pickerValue(), std::abs(c.result));
+        EXPECT_EQ(vm->headerColor, c.colour);
+    }
 }

@@ -43,15 +43,28 @@ TEST_F(EventTimerScreen, PlusAndMinusStepEachDigitAndSetTheClock)
     open();
     EXPECT_EQ(time(), "00:00");
     const std::pair<const char *, const char *> steps[] = {
-        {"plus600", "10:00"},  {"plus60", "11:00"},  {"plus10", "11:10"},  {"plus1", "11:11"},
-        {"minus600", "01:11"}, {"minus60", "00:11"}, {"minus1", "00:10"},  {"minus10", "00:00"},
-        {"minus1", "00:00"},   {"plus1", "00:01"},   {"minus10", "-00:09"}};
+        {"plus600", "10:00"},
+        {"plus60", "11:00"},
+        {"plus10", "11:10"},
+        {"plus1", "11:11"},
+        {"minus600", "01:11"},
+        {"minus60", "00:11"},
+        {"minus1", "00:10"},
+        {"minus10", "00:00"},
+        {"minus1", "00:00"},
+        {"plus1", "00:01"},
+        // A "-" under a 0 digit never sends the clock into overrun.
+        {"minus10", "00:01"},
+        {"minus600", "00:01"},
+        {"plus60", "01:01"},
+        {"minus600", "01:01"},
+        {"minus10", "00:51"}};
     for (const auto &[button, expected] : steps) {
         click(button);
         EXPECT_EQ(time(), expected) << "after " << button;
     }
-    EXPECT_EQ(vm().clock.currentTime, -9);
-    EXPECT_EQ(background(), QColor::fromRgba(0xFFFF2300));
+    EXPECT_EQ(vm().clock.currentTime, 51);
+    EXPECT_EQ(background(), QColor::fromRgba(0xFF64E864));
 }
 
 TEST_F(EventTimerScreen, StartTurnsIntoPauseAndBack)
@@ -387,4 +400,175 @@ TEST_F(EventTimerScreen, BeforeTheViewModelIsReadyTheClockShowsZeroWithoutFill)
     root->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->autoFillBackground(); }));
     EXPECT_EQ(background(), QColor::fromRgba(0xFF64E864));
+}
+
+TEST_F(EventTimerScreen, APresetIsAddedOnlyWhileTheClockStandsAndTheClockKeepsItsTime)
+{
+    open();
+    vm().clock.period = 1000s; // running, but no tick during the test
+    for (const char *b : {"plus60", "plus60", "plus60"})
+        click(b);
+    click("startButton");
+    click("presetsToggle");
+    auto *add = find<QToolButton>("presetAdd");
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(add->toolTip(), "Stop the clock to add a preset");
+    click("presetAdd");
+    EXPECT_TRUE(shown("defaultFooter"));
+    EXPECT_EQ(time(), "03:00");
+    EXPECT_EQ(vm().clock.currentTime, 180);
+    EXPECT_TRUE(vm().clock.isRunning());
+
+    click("pauseButton");
+    EXPECT_TRUE(add->isEnabled());
+    click("presetAdd");
+    ASSERT_TRUE(shown("totalFooter"));
+    EXPECT_EQ(time(), "00:00");
+    EXPECT_EQ(vm().clock.currentTime, 180) << "the room still shows 03:00";
+    QTest::mouseClick(find("totalFooter")->findChild<QWidget *>("cancelButton"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(time(), "03:00") << "leaving the entry shows the clock again";
+}
+
+TEST_F(EventTimerScreen, ResetAfterDeletingTheAppliedPresetDoesNotBringItBack)
+{
+    storePresets({{300, 60}, {600, 120}});
+    open();
+    vm().clock.period = 2ms;
+    click("presetsToggle");
+    click("presetRow0");
+    ASSERT_EQ(time(), "05:00");
+    const auto runAndPause = [&] {
+        click("startButton");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return vm().clock.currentTime <= 295; }));
+        click("pauseButton");
+    };
+
+    // "×" on another row and "No": Reset still goes back to the applied preset.
+    runAndPause();
+    click("presetDelete1");
+    click("deleteNoButton");
+    click("resetButton");
+    EXPECT_EQ(time(), "05:00");
+
+    // The applied preset deleted: Reset only stops, the deleted preset stays gone.
+    runAndPause();
+    const QString paused = time();
+    click("presetDelete0");
+    click("deleteYesButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vm().presets.size() == 1; }));
+    EXPECT_EQ(time(), paused);
+    click("resetButton");
+    EXPECT_EQ(time(), paused);
+    EXPECT_FALSE(vm().clock.isRunning());
+}
+
+TEST_F(EventTimerScreen, AMinuteIsAddedOrTakenWhileTheClockRuns)
+{
+    open();
+    vm().clock.period = 1000s; // running, but no tick during the test
+    QApplication::setActiveWindow(root.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    for (const char *b : {"plus60", "plus60"})
+        click(b);
+    EXPECT_FALSE(shown("plusMinuteButton")) << "stopped, the digits have their own controls";
+    click("startButton");
+    ASSERT_TRUE(shown("plusMinuteButton"));
+    EXPECT_TRUE(shown("minusMinuteButton"));
+    EXPECT_EQ(find<QToolButton>("minusMinuteButton")->text(), QString::fromUtf8("\u22121 min"));
+    const int reminder = vm().clock.reminderTime;
+
+    struct Step
+    {
+        const char *button; // or a key
+        Qt::Key key;
+        const char *expected;
+    };
+    const Step steps[] = {
+        {"plusMinuteButton", Qt::Key_unknown, "03:00"},
+        {"minusMinuteButton", Qt::Key_unknown, "02:00"},
+        {nullptr, Qt::Key_Up, "03:00"},
+        {nullptr, Qt::Key_Down, "02:00"},
+        {nullptr, Qt::Key_Down, "01:00"},
+        {nullptr, Qt::Key_Down, "00:00"},
+        {"minusMinuteButton", Qt::Key_unknown, "00:00"}, // never below zero
+        {nullptr, Qt::Key_Up, "01:00"},
+    };
+    for (const auto &step : steps) {
+        if (step.button)
+            click(step.button);
+        else
+            QTest::keyClick(root.get(), step.key);
+        settle();
+        EXPECT_EQ(time(), step.expected) << (step.button ? step.button : "key");
+        EXPECT_TRUE(vm().clock.isRunning());
+        EXPECT_EQ(vm().clock.reminderTime, reminder);
+    }
+    // Stopped, the keys step the minutes as "+" and "-" do.
+    click("pauseButton");
+    QTest::keyClick(root.get(), Qt::Key_Up);
+    EXPECT_EQ(time(), "02:00");
+    EXPECT_FALSE(vm().clock.isRunning());
+}
+
+TEST_F(EventTimerScreen, ASmallConsoleHidesItsFooterAndTheKeysStillWork)
+{
+    open({200, 100});
+    QApplication::setActiveWindow(root.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    vm().clock.period = 1000s;
+    settle();
+    EXPECT_FALSE(shown("timerFooter"));
+    const int small = find("digit1")->height();
+    QTest::keyClick(root.get(), Qt::Key_Up);
+    EXPECT_EQ(time(), "01:00");
+    QTest::keyClick(root.get(), Qt::Key_Space);
+    EXPECT_TRUE(vm().clock.isRunning());
+    root->resize(500, 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->height() == 300; }));
+    settle();
+    EXPECT_TRUE(shown("timerFooter"));
+    EXPECT_TRUE(shown("pauseButton"));
+    EXPECT_GT(small, 30) << "the digits take the footer's room";
+}
+
+TEST_F(EventTimerScreen, FooterIconsLineUpAndTheEntryLabelsSitOverTheirDigits)
+{
+    storePresets({{300, 60}});
+    setLimit(5);
+    open();
+    vm().clock.period = 1000s;
+    const auto top = [&](const char *name) {
+        return find(name)->mapToGlobal(QPoint()).y();
+    };
+    const auto centreX = [&](const char *name) {
+        QWidget *w = find(name);
+        return w->mapToGlobal(QPoint(w->width() / 2, 0)).x();
+    };
+    for (QSize size : {QSize(500, 300), QSize(1280, 720)}) {
+        SCOPED_TRACE(std::to_string(size.height()));
+        root->resize(size);
+        settle();
+        click("startButton");
+        EXPECT_EQ(top("pauseButton"), top("resetButton"));
+        EXPECT_EQ(top("pauseButton"), top("blinkButton"));
+        EXPECT_EQ(find<QToolButton>("pauseButton")->iconSize(),
+                  find<QToolButton>("resetButton")->iconSize());
+        click("pauseButton");
+
+        click("presetsToggle");
+        click("presetAdd");
+        settle();
+        QTest::qWait(5);
+        settle();
+        // Each label over the middle of its two digit columns, give or take a pixel.
+        const int minutes = (centreX("digit600") + centreX("digit60")) / 2;
+        const int seconds = (centreX("digit10") + centreX("digit1")) / 2;
+        EXPECT_NEAR(centreX("header_minute"), minutes, 2);
+        EXPECT_NEAR(centreX("header_second"), seconds, 2);
+        QTest::mouseClick(find("totalFooter")->findChild<QWidget *>("cancelButton"),
+                          Qt::LeftButton);
+        settle();
+        click("presetsClose");
+    }
 }

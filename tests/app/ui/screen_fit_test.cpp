@@ -1,9 +1,12 @@
 // The timer screen as an operator and a speaker see it: every text readable on every background,
 // the digits whole at every window size, preset entry and deletion kept apart.
+#include "app/room/socket_helper.h"
 #include "app/ui/clock_glyph.h"
 #include "app/ui/event_timer.h"
 #include "app/ui/root.h"
 #include "support/screen_fixture.h"
+#include "widgets/ve_status_bar.h"
+#include "widgets/ve_status_bar_viewmdl.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -150,6 +153,37 @@ TEST_F(ScreenFit, EveryTextIsReadableOnTheThreeColoursAndTheFlash)
     }
 }
 
+TEST_F(ScreenFit, TheStatusBandReadsOnEveryBackground)
+{
+    // A display whose socket never connects (nothing listens on port 1) shows the band.
+    auto helper = std::make_shared<SocketHelper>([] { return std::string("dev-ui"); });
+    QCoro::waitFor(helper->initSocket(std::string("com.larkspire.timer"), {},
+                                      std::string("http://127.0.0.1:1/com.larkspire.timer")));
+    open();
+    vm().socketHelper = helper;
+    vm().deviceName = "R";
+    vm().role = "Display";
+    vm().timerView = TimerView::dispalyView;
+    vm().notifyListeners();
+    settle();
+    ASSERT_TRUE(shown("statusBar"));
+    const std::pair<const char *, Color> colours[] = {
+        {"green", opaque(colorOf(HeaderColor::green))},
+        {"yellow", opaque(colorOf(HeaderColor::yellow))},
+        {"red (overrun)", opaque(colorOf(HeaderColor::red))},
+        {"flash", 0xFFFFFFFF}};
+    for (const char *band : {"red band", "green band"}) {
+        if (std::string(band) == "green band")
+            locator().get<VeStatusBarHelper>()->changeStatus(std::string("Consoles 1, displays 1"));
+        for (const auto &[name, colour] : colours) {
+            vm().currentColor = colour;
+            vm().notifyListeners();
+            expectReadable(std::string(band) + " on " + name);
+        }
+    }
+    root.reset();
+}
+
 TEST_F(ScreenFit, DigitsFitTheirSpaceAtEveryWindowSize)
 {
     storePresets({{300, 60}});
@@ -158,7 +192,7 @@ TEST_F(ScreenFit, DigitsFitTheirSpaceAtEveryWindowSize)
     vm().clock.period = 1000s; // running, but no tick during the test
     // Each role down to its smallest window (a console's is 500 × 300, a display's 340 × 200,
     // the speaker view's 200 × 100) and up to a large one.
-    const std::vector<QSize> console{{500, 300}, {800, 480}, {1280, 720}};
+    const std::vector<QSize> console{{200, 100}, {500, 300}, {800, 480}, {1280, 720}};
     const std::vector<QSize> display{{340, 200}, {500, 300}, {1280, 720}};
     const std::vector<QSize> speaker{{200, 100}, {340, 200}, {1280, 720}};
     enum Kind {
