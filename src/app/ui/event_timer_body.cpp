@@ -241,6 +241,8 @@ void EventTimerHandlerBody::refresh(const EventTimerViewMdl &vm, double h)
         setup_->refresh(vm);
         return;
     }
+    // A closed page lets its wizard go, so the next opening starts a new one.
+    setup_->closed();
     if (vm.isUpdate && vm.isDelete) {
         stack_->setCurrentWidget(deleteText_);
         ui::setText(deleteText_, QString::fromStdString(
