@@ -449,6 +449,10 @@ TEST_F(SetUpDeviceTest, DisplayRestartsAsADisplayAndJoinsWhenAsked)
 
     // The switch, off by default, is on the set-up page with the room's name.
     click("displaySetting");
+    QDialog *dialog = deviceDialog();
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->findChild<QPushButton *>("deviceFormCancel"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return !topLevel<QDialog>("deviceFormDialog"); }));
     auto *join = find<QCheckBox>("joinAtStart");
     ASSERT_TRUE(join && join->isVisible());
     EXPECT_EQ(join->text(), "Join Hall A at start");
