@@ -89,7 +89,7 @@ TEST(FormChoiceViews, ChoiceGroupsStartWithTheDefaultKey)
     };
     const Case cases[] = {
         {"InputSingle", "singleButton", "Hall B", R"({"c":"b"})"},
-        {"InputSingle", "radio", "Hall A", R"({"c":"a"})"},
+        {"InputSingle", "radio", "Hall A", R"({"c":["a"]})"},
         {"InputMultiple", "multipleButtons", "Hall B", R"({"c":["b"]})"},
         {"InputMultiple", "checkbox", "Hall A", R"({"c":["a"]})"},
         {"InputSingle", "singleButton", "nothing", "{}"},

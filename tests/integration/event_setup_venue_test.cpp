@@ -13,6 +13,7 @@
 #include "net/network_client.h"
 #include "support/fake_network_state.h"
 #include "support/room_devices.h"
+#include "widgets/ve_status_bar_viewmdl.h"
 #include "support/venue_server.h"
 #include "widgets/show_toast.h"
 
@@ -158,12 +159,13 @@ TEST_F(EventSetupVenueTest, UnknownEventAndUnreachableServerEndInTheirMessages)
 // looking like a quiet room.
 TEST_F(EventSetupVenueTest, RefusedJoinShowsInTheStatusBand)
 {
-    auto device = testing::makeTestDevice(server.url());
+    auto device = testing::makeTestDevice(server.url().toString().toStdString());
     device->join(std::string("\0hidden", 7), "Display");
     const auto &band = device->device.statusBar;
-    EXPECT_TRUE(testing::waitUntil([&] {
+    const std::function<bool()> refused = [&band]() -> bool {
         return band->message && band->message->find("refused") != std::string::npos;
-    })) << band->message.value_or("(no message)");
+    };
+    EXPECT_TRUE(testing::waitUntil(refused)) << band->message.value_or("(no message)");
     EXPECT_EQ(band->status, VeStatus::ABNOMAL);
 }
 

@@ -55,13 +55,13 @@ QCoro::Task<std::shared_ptr<EventTimerViewMdl>> afterInit(std::weak_ptr<EventTim
     for (int i = 0; i < 600; ++i) {
         auto vm = weak.lock();
         if (!vm)
-            co_return nullptr;
+            co_return std::shared_ptr<EventTimerViewMdl>();
         if (vm->clock.callback)
             co_return vm;
         vm.reset();
         co_await QCoro::sleepFor(50ms);
     }
-    co_return nullptr;
+    co_return std::shared_ptr<EventTimerViewMdl>();
 }
 
 } // namespace
