@@ -13,9 +13,9 @@
 #include "net/network_client.h"
 #include "support/fake_network_state.h"
 #include "support/room_devices.h"
-#include "widgets/ve_status_bar_viewmdl.h"
 #include "support/venue_server.h"
 #include "widgets/show_toast.h"
+#include "widgets/ve_status_bar_viewmdl.h"
 
 #include <QFile>
 #include <QLabel>

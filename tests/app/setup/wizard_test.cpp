@@ -295,8 +295,8 @@ TEST_F(TimerSetupTest, AnswerWithoutUrlNeverBlocksTheNextEventId)
 TEST_F(WizardTest, SetupPageShowsTheMissingFormErrorInsteadOfLoadingForever)
 {
     // The event's configuration supplies no device form, and none is stored.
-    server.on("/events/E1.json",
-              {200, QByteArray::fromStdString(Json{{"url", server.url("/config/E1.json")}}.dump())});
+    server.on("/events/E1.json", {200, QByteArray::fromStdString(
+                                           Json{{"url", server.url("/config/E1.json")}}.dump())});
     server.on("/config/E1.json", {200, R"({"tenantCode":"t"})"});
     config->appConfigMap().erase("form");
     config->write("urlPrefix", server.url("/events/"));
