@@ -122,31 +122,38 @@ QNetworkRequest buildRequest(const QUrl &address, const NetworkClient::BaseOptio
 }
 
 // One request in flight and what its reply reported while running. Members are destroyed bottom
-// up: the reply goes before the state its handlers write to and before its manager.
+// up: the reply goes before its manager.
 struct Transfer
 {
     std::shared_ptr<QNetworkAccessManager> manager;
-    std::vector<std::string> redirects;
-    bool tooLarge = false;
     std::unique_ptr<QNetworkReply> reply;
 };
+
+// Set on the reply itself: a handler writing into the waiting coroutine's frame could outlive it.
+constexpr const char *tooLargeProperty = "cuewiseTooLarge";
+constexpr const char *redirectsProperty = "cuewiseRedirects";
 
 // Sends the request and waits until its reply finishes; a body over the limit aborts it.
 QCoro::Task<void> send(Transfer &transfer, const QNetworkRequest &request)
 {
     transfer.reply.reset(transfer.manager->get(request));
     QNetworkReply *reply = transfer.reply.get();
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [&transfer](const QUrl &to) {
-        transfer.redirects.push_back(to.toString(QUrl::FullyEncoded).toStdString());
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &to) {
+        QStringList seen = reply->property(redirectsProperty).toStringList();
+        seen.push_back(to.toString(QUrl::FullyEncoded));
+        reply->setProperty(redirectsProperty, seen);
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [&transfer, reply](qint64 received, qint64 total) {
-                         if (received > NetworkClient::maxBodyBytes ||
-                             total > NetworkClient::maxBodyBytes) {
-                             transfer.tooLarge = true;
-                             reply->abort();
-                         }
-                     });
+    QObject::connect(
+        reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+            if (reply->property(tooLargeProperty).toBool())
+                return;
+            if (received > NetworkClient::maxBodyBytes || total > NetworkClient::maxBodyBytes) {
+                reply->setProperty(tooLargeProperty, true);
+                // Queued: aborting here finishes the reply, and so resumes and
+                // ends the waiting request, inside this very signal.
+                QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+            }
+        });
     co_await reply;
 }
 
@@ -155,12 +162,12 @@ std::optional<NetError> transferError(const QNetworkReply &reply, bool tooLarge,
 {
     const QNetworkReply::NetworkError error = reply.error();
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (error == QNetworkReply::NoError || (status.isValid() && fromStatus(error)))
-        return std::nullopt;
     if (tooLarge)
         return NetError(NetError::Kind::connectionError,
-                        "Connection error: the answer is larger than " +
-                            std::to_string(NetworkClient::maxBodyBytes) + " bytes");
+                        "Connection error: the answer is too large (over " +
+                            std::to_string(NetworkClient::maxBodyBytes) + " bytes)");
+    if (error == QNetworkReply::NoError || (status.isValid() && fromStatus(error)))
+        return std::nullopt;
     // Qt ends a transfer that made no progress within its time-out as cancelled; nothing else
     // cancels a request here.
     if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
@@ -173,12 +180,15 @@ std::optional<NetError> transferError(const QNetworkReply &reply, bool tooLarge,
 NetResponse decodeReply(Transfer &transfer, RequestOptions sent)
 {
     QNetworkReply &reply = *transfer.reply;
+    std::vector<std::string> redirects;
+    for (const QString &to : reply.property(redirectsProperty).toStringList())
+        redirects.push_back(to.toStdString());
     NetResponse response;
     response.data = decodeBody(reply, reply.readAll());
     for (const auto &[name, value] : reply.rawHeaderPairs())
         response.headers.emplace_back(name.toStdString(), value.toStdString());
-    response.isRedirect = !transfer.redirects.empty();
-    response.redirects = std::move(transfer.redirects);
+    response.isRedirect = !redirects.empty();
+    response.redirects = std::move(redirects);
     response.requestOptions = std::move(sent);
     response.statusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.statusMessage =
@@ -231,7 +241,9 @@ QCoro::Task<NetResponse> NetworkClient::request(std::string url,
     // Keeps the manager alive until this request is over, whatever happens to the client.
     transfer.manager = manager_;
     co_await send(transfer, request);
-    if (auto error = transferError(*transfer.reply, transfer.tooLarge, request.transferTimeout()))
+    if (auto error =
+            transferError(*transfer.reply, transfer.reply->property(tooLargeProperty).toBool(),
+                          request.transferTimeout()))
         throw *error;
 
     NetResponse response = decodeReply(transfer, std::move(sent));

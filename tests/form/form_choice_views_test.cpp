@@ -76,13 +76,38 @@ TEST(FormChoiceViews, SingleDropDownStartsWithTheDefaultKeyAndReportsItsValue)
                 }));
 }
 
+// Button groups, check boxes and radios start with the option whose key is the default, as the
+// single drop-down does; a default naming no key chooses nothing.
+TEST(FormChoiceViews, ChoiceGroupsStartWithTheDefaultKey)
+{
+    struct Case
+    {
+        const char *nodeType;
+        const char *inputType;
+        const char *defaultValue;
+        const char *result;
+    };
+    const Case cases[] = {
+        {"InputSingle", "singleButton", "Hall B", R"({"c":"b"})"},
+        {"InputSingle", "radio", "Hall A", R"({"c":["a"]})"},
+        {"InputMultiple", "multipleButtons", "Hall B", R"({"c":["b"]})"},
+        {"InputMultiple", "checkbox", "Hall A", R"({"c":["a"]})"},
+        {"InputSingle", "singleButton", "nothing", "{}"},
+    };
+    for (const Case &c : cases) {
+        ShownForm f(choice(c.nodeType, c.inputType,
+                           std::string(kOptions) + R"(,"defaultValue":")" + c.defaultValue + "\""));
+        EXPECT_EQ(f.form.getResult(), j(c.result)) << c.inputType << " " << c.defaultValue;
+    }
+}
+
 TEST(FormChoiceViews, SearchFiltersByKeyOrTextFormIgnoringCase)
 {
     ShownForm f(choice("InputSingle", "select", kOptions));
     VeDropDownPopup *popup = openPopup(f);
     ASSERT_NE(popup, nullptr);
     EXPECT_LE(popup->maximumHeight(), 350);
-    EXPECT_EQ(popup->findChild<QLabel *>("popupTitle")->text(), "c"); // the node's name
+    EXPECT_EQ(popup->findChild<QLabel *>("popupTitle")->text(), "choice"); // the node's label
     EXPECT_EQ(QApplication::focusWidget(), popup->search());
     struct Case
     {

@@ -29,8 +29,7 @@ TEST(FormGallery, DeviceFormFilledByKeyboardAloneGivesTheResult)
     gallery.view()->focusChain().first()->setFocus();
     key(Qt::Key_Return);
     ASSERT_EQ(printed.size(), 1u);
-    EXPECT_EQ(printed[0],
-              "errors:\n  deviceName: Please choose a room\n  role: Please choose a role");
+    EXPECT_EQ(printed[0], "errors:\n  deviceName: Please choose a room");
 
     // Open the room list, type to search, Enter chooses; Tab to the role, Space picks "Display".
     key(Qt::Key_Space);

@@ -12,8 +12,10 @@
 #include "form/model/ve_form_node.h"
 #include "net/network_client.h"
 #include "support/fake_network_state.h"
+#include "support/room_devices.h"
 #include "support/venue_server.h"
 #include "widgets/show_toast.h"
+#include "widgets/ve_status_bar_viewmdl.h"
 
 #include <QFile>
 #include <QLabel>
@@ -151,6 +153,20 @@ TEST_F(EventSetupVenueTest, UnknownEventAndUnreachableServerEndInTheirMessages)
         toasts.push_back(label->text());
     EXPECT_EQ(toasts,
               (std::vector<QString>{"get new config fail, please check network", "network error"}));
+}
+
+// A room the relay refuses (its own rooms start with NUL) is said in the status band instead of
+// looking like a quiet room.
+TEST_F(EventSetupVenueTest, RefusedJoinShowsInTheStatusBand)
+{
+    auto device = testing::makeTestDevice(server.url().toString().toStdString());
+    device->join(std::string("\0hidden", 7), "Display");
+    const auto &band = device->device.statusBar;
+    const std::function<bool()> refused = [&band]() -> bool {
+        return band->message && band->message->find("refused") != std::string::npos;
+    };
+    EXPECT_TRUE(testing::waitUntil(refused)) << band->message.value_or("(no message)");
+    EXPECT_EQ(band->status, VeStatus::ABNOMAL);
 }
 
 } // namespace

@@ -196,6 +196,20 @@ TEST_F(NetworkClientTest, StalledServerTimesOut)
     EXPECT_EQ(server.requests.size(), 2u);
 }
 
+// An answer far over the limit is refused with a plain reason, and nothing crashes on the way.
+TEST_F(NetworkClientTest, AnswerOverTheLimitFailsAsTooLarge)
+{
+    server.on("/big", {200, QByteArray(40 * 1024 * 1024, 'x'), "text/plain"});
+    server.on("/small", {200, R"({"ok":true})"});
+    NetworkClient client;
+    const NetError error = failure(client, "/big");
+    EXPECT_EQ(error.kind, NetError::Kind::connectionError);
+    EXPECT_NE(std::string(error.what()).find("too large"), std::string::npos) << error.what();
+    EXPECT_FALSE(error.response);
+    // The client still answers afterwards.
+    EXPECT_EQ(waitForTask(client.request(server.url("/small"))).data, Json({{"ok", true}}));
+}
+
 TEST_F(NetworkClientTest, RefusedConnectionAndBadAddressesAreConnectionErrors)
 {
     quint16 closedPort;

@@ -13,7 +13,9 @@ ReduceUniqueSessionRoom::reduceUniqueVenues(const std::vector<Session> &sessions
     std::vector<SessionVenue> venues;
     std::unordered_set<SessionVenue> seen;
     for (const Session &session : sessions) {
-        const SessionVenue &venue = session.venue;
+        SessionVenue venue = session.venue;
+        if (venue.name)
+            venue.name = roomName(*venue.name);
         // A venue without a name cannot be offered as a room: skip it like an empty name.
         if (!venue.name || venue.name->empty())
             continue;
@@ -22,6 +24,21 @@ ReduceUniqueSessionRoom::reduceUniqueVenues(const std::vector<Session> &sessions
     }
     _sortVenuesInPlace(venues);
     return venues;
+}
+
+std::string ReduceUniqueSessionRoom::roomName(const std::string &name)
+{
+    QString text = QString::fromStdString(name);
+    // Control characters (a leading NUL names the relay's own rooms) cannot be part of a room.
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    text = text.trimmed();
+    if (text.size() > maxRoomNameLength) {
+        qsizetype cut = maxRoomNameLength;
+        if (text.at(cut - 1).isHighSurrogate())
+            --cut;
+        text = text.left(cut).trimmed();
+    }
+    return text.toStdString();
 }
 
 void ReduceUniqueSessionRoom::_sortVenuesInPlace(std::vector<SessionVenue> &venues)

@@ -10,9 +10,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 #include <qcoro/qcoronetworkreply.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 #ifndef CUEWISE_DEFAULT_SOCKET_HOST
@@ -77,6 +81,88 @@ void AppConfigService::saveToDb()
         store->saveAsKeyValue(key, value);
 }
 
+namespace {
+
+enum class Kind { text, boolean, integer, object };
+
+// What each known key must hold when a document supplies it; null stands for absent.
+std::optional<Kind> knownKind(const std::string &key)
+{
+    using namespace configkey;
+    for (const auto *k :
+         {&nameSpace, &socketUrl, &urlPrefix, &presenterUrl, &tenantCode, &hostDirectory, &eventId,
+          &deviceName, &defaultSocketUrl, &defaultDeviceUUID})
+        if (k->name == key)
+            return Kind::text;
+    if (key == alwaysOnTop.name)
+        return Kind::boolean;
+    if (key == limitPresetQty.name)
+        return Kind::integer;
+    if (key == form.name)
+        return Kind::object;
+    return std::nullopt;
+}
+
+bool hasKind(const nlohmann::ordered_json &value, Kind kind)
+{
+    switch (kind) {
+    case Kind::text:
+        return value.is_string();
+    case Kind::boolean:
+        return value.is_boolean();
+    case Kind::integer:
+        return value.is_number_integer() &&
+               (value.is_number_unsigned()
+                    ? value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<int>::max())
+                    : value.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                          value.get<std::int64_t>() <= std::numeric_limits<int>::max());
+    case Kind::object:
+        return value.is_object();
+    }
+    return false;
+}
+
+constexpr const char *tooLargeProperty = "cuewiseTooLarge";
+constexpr const char *overDeadlineProperty = "cuewiseOverDeadline";
+
+} // namespace
+
+bool AppConfigService::isPlainDirectoryName(const std::string &name)
+{
+    if (name.empty())
+        return true;
+    if (name == "." || name == ".." || name.size() > 255)
+        return false;
+    for (const char c : name)
+        if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20)
+            return false;
+    return true;
+}
+
+nlohmann::ordered_json AppConfigService::checkedDownload(const Json &downloaded)
+{
+    if (!downloaded.is_object())
+        throw std::runtime_error("The downloaded configuration is not a JSON object");
+    Json accepted = Json::object();
+    for (const auto &[key, value] : downloaded.items()) {
+        // What the device fills in itself (its identity, its directories) is never downloaded.
+        if (!key.empty() && key.front() == '_') {
+            log("downloaded configuration: \"" + key + "\" ignored");
+            continue;
+        }
+        const std::optional<Kind> kind = knownKind(key);
+        if (kind && !value.is_null() && !hasKind(value, *kind))
+            throw std::runtime_error("The downloaded configuration's \"" + key +
+                                     "\" has the wrong type");
+        if (key == configkey::hostDirectory.name && value.is_string() &&
+            !isPlainDirectoryName(value.get<std::string>()))
+            throw std::runtime_error(
+                "The downloaded configuration's \"hostDirectory\" is not a plain folder name");
+        accepted[key] = value;
+    }
+    return accepted;
+}
+
 QCoro::Task<void> AppConfigService::loadFromWeb(std::string url)
 {
     // A client of its own: the configuration download must not depend on the shared one.
@@ -86,7 +172,33 @@ QCoro::Task<void> AppConfigService::loadFromWeb(std::string url)
         co_return;
     std::unique_ptr<QNetworkReply> reply(
         manager.get(QNetworkRequest(QUrl(QString::fromStdString(url)))));
-    co_await reply.get();
+    QNetworkReply *raw = reply.get();
+    // The handlers keep their state on the reply and abort through the event loop: aborting
+    // inside a signal would resume this task, and free the reply, under the signal's feet.
+    QObject::connect(
+        raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64 total) {
+            if (raw->property(tooLargeProperty).toBool())
+                return;
+            if (received > maxWebBytes || total > maxWebBytes) {
+                raw->setProperty(tooLargeProperty, true);
+                QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+            }
+        });
+    auto *deadline = new QTimer(raw);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, raw, [raw] {
+        raw->setProperty(overDeadlineProperty, true);
+        raw->abort();
+    });
+    deadline->start(
+        int(std::clamp<long long>(webDeadline.count(), 1, std::numeric_limits<int>::max())));
+    co_await raw;
+    if (raw->property(tooLargeProperty).toBool())
+        throw std::runtime_error("Configuration download failed: the answer is too large (over " +
+                                 std::to_string(maxWebBytes) + " bytes)");
+    if (raw->property(overDeadlineProperty).toBool())
+        throw std::runtime_error("Configuration download failed: not complete within " +
+                                 std::to_string(webDeadline.count()) + " ms");
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw std::runtime_error("Configuration download failed: " +
@@ -97,16 +209,23 @@ QCoro::Task<void> AppConfigService::loadFromWeb(std::string url)
                                  std::to_string(code));
     if (code != 200)
         co_return;
+    if (reply->error() != QNetworkReply::NoError)
+        throw std::runtime_error("Configuration download failed: " +
+                                 reply->errorString().toStdString());
     const QByteArray body = reply->readAll();
     if (jsonNestsDeeper(std::string_view(body.constData(), std::size_t(body.size())),
                         maxConfigDepth))
         throw std::runtime_error("The downloaded configuration nests deeper than " +
                                  std::to_string(maxConfigDepth) + " levels");
     const Json downloaded = Json::parse(body.begin(), body.end(), nullptr, false);
-    if (downloaded.is_discarded() || !downloaded.is_object())
+    if (downloaded.is_discarded())
         throw std::runtime_error("The downloaded configuration is not a JSON object");
-    for (const auto &[key, value] : downloaded.items())
-        config.write(key, value);
+    // Checked whole before anything changes: a document is taken entirely or not at all.
+    const Json accepted = checkedDownload(downloaded);
+    Json next = config.map;
+    for (const auto &[key, value] : accepted.items())
+        next[key] = value;
+    config.map = std::move(next);
     saveToDb();
 }
 

@@ -3,6 +3,7 @@
 #include "app/config/app_config.h"
 #include "app/config/app_config_doc_store.h"
 #include "app/config/config_keys.h"
+#include "net/network_client.h"
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -31,8 +32,11 @@ public:
     AppConfig config;
     std::shared_ptr<AppConfigDocStore> store; // absent: writes stay in memory
     std::optional<std::string> assetText;
-    // Time-out of the configuration download; tests shorten it.
+    // Time-out of the configuration download (no progress), its overall deadline and its
+    // largest answer (the shared client's); tests shorten them.
     std::chrono::milliseconds webTimeout{30000};
+    std::chrono::milliseconds webDeadline{60000};
+    static constexpr long long maxWebBytes = NetworkClient::maxBodyBytes;
 
     // The one way to read a key: nothing when absent or null, ConfigTypeError naming the key when
     // the value has another type (an object key takes objects only).
@@ -64,7 +68,12 @@ public:
     // Downloads a configuration document and merges it over the configuration (200), changes
     // nothing (201 to 299), or throws (other statuses, network failures, a body that is not an
     // object), leaving the configuration as it was.
+    // Keys starting with "_" are dropped; a known key of the wrong type or a "hostDirectory"
+    // that is not a plain folder name refuses the whole document.
     QCoro::Task<void> loadFromWeb(std::string url);
+    static Json checkedDownload(const Json &downloaded);
+    // Empty, or one folder name: no separators, no "." or "..".
+    static bool isPlainDirectoryName(const std::string &name);
 
     Json &appConfigMap() { return config.map; }
 

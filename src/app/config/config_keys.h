@@ -41,6 +41,8 @@ inline const ConfigKey<Json> form{"form"};
 // What set-up stores.
 inline const ConfigKey<std::string> eventId{"eventId"};
 inline const ConfigKey<std::string> deviceName{"deviceName"};
+// Whether the device joins its stored room and role once started (the set-up page's switch).
+inline const ConfigKey<bool> joinAtStart{"joinAtStart", false};
 // What start-up fills in.
 inline const ConfigKey<std::string> defaultSocketUrl{"defaultSocketUrl"};
 inline const ConfigKey<std::string> deviceUUID{"_deviceUUID"};

@@ -54,12 +54,18 @@ std::optional<std::string> VeConfigViewMdl::eventIdAddress(const std::string &pr
     return url.toString(QUrl::FullyEncoded).toStdString();
 }
 
+NetworkClient::BaseOptions VeConfigViewMdl::clientOptions() const
+{
+    // The client waits the least of its time-outs: all three get the wizard's.
+    NetworkClient::BaseOptions options;
+    options.connectTimeout = options.sendTimeout = options.receiveTimeout = connectTimeout;
+    return options;
+}
+
 QCoro::Task<void> VeConfigViewMdl::validateEventId()
 {
     const auto self = shared_from_this();
-    NetworkClient::BaseOptions options;
-    options.connectTimeout = connectTimeout;
-    NetworkClient client(options);
+    NetworkClient client(clientOptions());
     const std::optional<std::string> address = eventIdAddress(urlPrefix, eventId, suffix);
     if (!address) {
         setErrorMessage("Invalid Event ID");
@@ -76,6 +82,10 @@ QCoro::Task<void> VeConfigViewMdl::validateEventId()
         co_return;
     if (!failure && response->statusCode == 200 && !response->data.is_object())
         failure = "The Event ID document is not a JSON object";
+    // Whatever the server answers to an empty Event ID ("Not found"), the person needs to hear
+    // that none was typed.
+    if (failure && eventId.empty())
+        failure = "Please enter an Event ID";
     if (failure) {
         setErrorMessage(failure);
         co_return;

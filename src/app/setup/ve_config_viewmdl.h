@@ -2,6 +2,7 @@
 
 #include "base/base_view_mdl.h"
 #include "form/model/ve_form.h"
+#include "net/network_client.h"
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -50,6 +51,8 @@ public:
                            std::optional<std::string> eventId, std::optional<Json> form);
     QCoro::Task<void> onConfirm();
     QCoro::Task<void> validateEventId();
+    // The options of the check's own client.
+    NetworkClient::BaseOptions clientOptions() const;
     QCoro::Task<void> showStepTwoDialog(Json description);
     QCoro::Task<void> onSuccess(std::optional<std::string> url, std::string eventId,
                                 std::optional<Json> result);

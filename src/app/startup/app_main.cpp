@@ -7,10 +7,13 @@
 #include "app/ui/notices_as_toasts.h"
 #include "app/ui/root.h"
 #include "base/log.h"
+#include "base/paths.h"
 #include "docstore/database.h"
 #include "widgets/main_window.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -52,7 +55,14 @@ QCoro::Task<void> appMain(QWidget *window)
         co_await PlatformHelper::init();
         co_await setupLocator();
     } catch (const std::exception &e) {
-        consoleLine(std::string("start-up failed: ") + e.what());
+        const std::string documents = documentsDirectory();
+        consoleLine(std::string("start-up failed: ") + e.what() + " (documents directory " +
+                    documents + ")");
+        // Nobody reads a box on a platform without a screen; everywhere else the person who
+        // started the program must see why it ends.
+        std::unique_ptr<QMessageBox> box(startupFailureBox(e.what(), documents));
+        if (QGuiApplication::platformName() != "offscreen")
+            box->exec();
         endWithFailure();
         co_return;
     }
@@ -62,16 +72,30 @@ QCoro::Task<void> appMain(QWidget *window)
     layout->setContentsMargins(0, 0, 0, 0);
     auto *root = new Root(window);
     layout->addWidget(root);
+    // By name: the screen classes carry no meta-object of their own, so findChild<EventTimer *>
+    // would take any widget.
+    auto *timer = dynamic_cast<EventTimer *>(root->findChild<QWidget *>("eventTimer"));
     if (room) {
-        // By name: the screen classes carry no meta-object of their own, so findChild<EventTimer *>
-        // would take any widget.
-        if (auto *timer = dynamic_cast<EventTimer *>(root->findChild<QWidget *>("eventTimer")))
+        if (timer)
             joinChosenRoomAfterInit(timer->modelPtr(), *room);
         else
             consoleLine("room " + room->room + " not joined: no timer screen");
+    } else if (timer) {
+        resumeStoredDevice(timer->modelPtr());
     }
 }
 } // namespace
+
+QMessageBox *startupFailureBox(const std::string &problem, const std::string &documentsDirectory)
+{
+    auto *box = new QMessageBox(QMessageBox::Critical, "cuewise", "cuewise cannot start.");
+    box->setObjectName("startupFailure");
+    box->setInformativeText(QString::fromStdString(problem) + "\n\nDocuments directory: " +
+                            QString::fromStdString(documentsDirectory) +
+                            "\nIt must exist and be writable, with free space.");
+    box->setStandardButtons(QMessageBox::Close);
+    return box;
+}
 
 void startApplication(HostServices services)
 {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class QMessageBox;
 class QWidget;
 
 #if defined(CUEWISE_APP_LIBRARY)
@@ -32,6 +33,11 @@ struct HostServices
 // The application's entry point: runs the start-up sequence in the event loop and shows the
 // root screen in the host's window. A failing start-up step ends the application with code 1.
 CUEWISE_APP_EXPORT void startApplication(HostServices services);
+
+// The message box a failed start-up shows before the program ends: the problem and the
+// documents directory it concerns.
+CUEWISE_APP_EXPORT QMessageBox *startupFailureBox(const std::string &problem,
+                                                  const std::string &documentsDirectory);
 
 } // namespace cuewise
 

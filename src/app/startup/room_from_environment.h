@@ -8,6 +8,7 @@
 
 namespace cuewise {
 
+class AppConfigService;
 class EventTimerViewMdl;
 
 // A room and role given to the process from outside (CUEWISE_ROOM, CUEWISE_ROLE, or the
@@ -33,5 +34,14 @@ QCoro::Task<void> joinChosenRoom(std::shared_ptr<EventTimerViewMdl> viewMdl, Roo
 // Waits (bounded) until the timer screen's view-model has run its `init`, then joins.
 QCoro::Task<void> joinChosenRoomAfterInit(std::weak_ptr<EventTimerViewMdl> viewMdl,
                                           RoomChoice choice);
+
+// The room and role this device was set up with: the stored "deviceName" and the stored device
+// form's "role" default ("Console" without one). Nothing on a device never set up.
+std::optional<RoomChoice> storedRoom(const AppConfigService &config);
+
+// At start, once the timer screen has run its `init`: with "joinAtStart" on, joins the stored
+// room and role; otherwise a device set up as a display shows as one, with a band saying how to
+// join its room.
+QCoro::Task<void> resumeStoredDevice(std::weak_ptr<EventTimerViewMdl> viewMdl);
 
 } // namespace cuewise

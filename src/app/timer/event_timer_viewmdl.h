@@ -91,6 +91,8 @@ public:
     std::optional<std::string> deviceName;
     std::optional<std::string> role;
     std::optional<nlohmann::ordered_json> deviceNameOptions;
+    // Shown in the status band while the device is in no room (a display after a restart).
+    std::optional<std::string> idleNotice;
     bool alwaysOnTop = true;
     TimerView timerView = TimerView::consoleView;
 

@@ -146,7 +146,9 @@ QCoro::Task<void> EventTimerViewMdl::onSuccess(std::optional<std::string> url,
     };
     constexpr const char *noForm =
         "The event's configuration has no device form; ask the event's organiser.";
-    if (!hasFormObject(appConfigService.get())) {
+    // The device form step rebuilds the stored description; the Event ID step checks the one
+    // the event supplies, once it is downloaded.
+    if (result && !hasFormObject(appConfigService.get())) {
         stop(noForm);
         co_return;
     }
@@ -169,12 +171,15 @@ QCoro::Task<void> EventTimerViewMdl::onSuccess(std::optional<std::string> url,
         }
         if (result) {
             co_await updateForm(*result);
+            idleNotice.reset();
             // The socket is set up and connects; the join runs on by itself.
             co_await startRoom();
             co_await setIsShowEventId();
             form = setupForm();
         }
-        appConfigService->write(configkey::form, form ? *form : Json());
+        // Anything but an object stored here would block every later set-up.
+        if (form && form->is_object())
+            appConfigService->write(configkey::form, *form);
     } catch (const std::exception &e) {
         failure = e.what();
     }

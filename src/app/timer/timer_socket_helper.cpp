@@ -162,8 +162,14 @@ void TimerSocketHelper::joinRoom(bool isConsole)
     std::weak_ptr<EventTimerViewMdl> weak = viewMdl;
     viewMdl->socketHelper->roomJoin(
         [weak, room = deviceName, isConsole](const SocketApiResponse &response) {
-            if (response.err)
+            if (response.err) {
+                // A refused join must not look like a quiet room.
+                auto vm = weak.lock();
+                if (vm && vm->statusBarHelper)
+                    vm->statusBarHelper->changeStatus(
+                        "Room " + room + " refused: " + response.err->message, VeStatus::ABNOMAL);
                 return;
+            }
             logFailure(joined(weak, room, isConsole), "room:join");
         },
         data, {deviceName});

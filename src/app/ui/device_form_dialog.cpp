@@ -35,7 +35,12 @@ QCoro::Task<bool> showDeviceFormDialog(VeForm &form, QPointer<QWidget> screen)
     confirm->setStyleSheet("QPushButton { color: white; background: #ff9800; border: none;"
                            " border-radius: 4px; padding: 4px 10px; }");
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    // A form that does not validate keeps the dialog open with its messages: closing it would
+    // look like success while nothing is joined.
+    QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog, &form] {
+        if (form.validate())
+            dialog->accept();
+    });
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     column->addLayout(buttons);

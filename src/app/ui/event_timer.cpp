@@ -121,10 +121,23 @@ void EventTimer::refresh(EventTimerViewMdl &vm)
 
 void EventTimer::refreshStatusBar(const EventTimerViewMdl &vm, double h)
 {
-    const bool show = vm.showStatusBar();
+    // Out of any room, a device that has one to join says so in the same band.
+    const bool idle = !vm.showStatusBar() && vm.idleNotice && !vm.isShowEventId;
+    const bool show = vm.showStatusBar() || idle;
+    if (statusBar_ && statusBarIdle_ != idle) {
+        statusBar_->hide();
+        statusBar_->deleteLater();
+        statusBar_ = nullptr;
+    }
     if (show && !statusBar_) {
         // A band made anew gets a view-model of its own and takes the message of this moment.
-        statusBar_ = new VeStatusBar(vm.message(), vm.status(), int(0.07 * h), statusBarHolder_);
+        statusBar_ =
+            idle ? new VeStatusBar(*vm.idleNotice, VeStatus::ABNOMAL, int(0.07 * h),
+                                   statusBarHolder_)
+                 : new VeStatusBar(vm.message(), vm.status(), int(0.07 * h), statusBarHolder_);
+        if (idle)
+            statusBar_->setObjectName("idleBand");
+        statusBarIdle_ = idle;
         statusBarHolder_->layout()->addWidget(statusBar_);
     } else if (!show && statusBar_) {
         statusBar_->hide();

@@ -52,6 +52,7 @@ private:
     QVBoxLayout *column_ = nullptr;
     QWidget *statusBarHolder_ = nullptr;
     VeStatusBar *statusBar_ = nullptr;
+    bool statusBarIdle_ = false; // the band says the device is in no room
 };
 
 } // namespace cuewise

@@ -299,6 +299,8 @@ void EventTimerHandlerBody::refresh(const EventTimerViewMdl &vm, double h)
         setup_->refresh(vm);
         return;
     }
+    // A closed page lets its wizard go, so the next opening starts a new one.
+    setup_->closed();
     if (vm.isUpdate && vm.isDelete) {
         stack_->setCurrentWidget(deleteText_);
         const auto &shownPreset = vm.presetToDelete ? vm.presetToDelete : vm.presetDuration;

@@ -7,6 +7,7 @@
 #include "widgets/loading_progress_wave.h"
 
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -40,15 +41,26 @@ SetupPage::SetupPage(EventTimerViewMdl &vm, QWidget *parent)
     col->setSpacing(6);
     deviceLabel_ = new QLabel(page);
     deviceLabel_->setObjectName("setupDeviceUUID");
-    deviceLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    deviceLabel_->setWordWrap(true);
-    col->addWidget(deviceLabel_, 0, Qt::AlignLeft);
+    deviceLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // One line whose font shrinks to the page's width: an identifier broken or cut is useless.
+    deviceLabel_->setWordWrap(false);
+    deviceLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    baseFont_ = deviceLabel_->font();
+    col->addWidget(deviceLabel_);
     onTop_ = new QCheckBox("Always on top", page);
     onTop_->setObjectName("alwaysOnTop");
     onTop_->setStyleSheet("QCheckBox::indicator:checked { background: #ff9800;"
                           " border: 1px solid #c77700; border-radius: 3px; }");
     QObject::connect(onTop_, &QCheckBox::clicked, this, [this](bool on) { vm_.setOnTop(on); });
     col->addWidget(onTop_, 0, Qt::AlignLeft);
+    joinAtStart_ = new QCheckBox(page);
+    joinAtStart_->setObjectName("joinAtStart");
+    joinAtStart_->setStyleSheet(onTop_->styleSheet());
+    QObject::connect(joinAtStart_, &QCheckBox::clicked, this, [this](bool on) {
+        if (vm_.appConfigService)
+            vm_.appConfigService->write(configkey::joinAtStart, on);
+    });
+    col->addWidget(joinAtStart_, 0, Qt::AlignLeft);
     error_ = new QLabel(page);
     error_->setObjectName("setupError");
     error_->setWordWrap(true);
@@ -88,6 +100,26 @@ void SetupPage::dropWizard()
     wizard_ = nullptr;
 }
 
+void SetupPage::fitDeviceLine()
+{
+    const int room = width() - 2 * 8 - 2;
+    QFont font = baseFont_;
+    qreal size = font.pointSizeF() > 0 ? font.pointSizeF() : 10;
+    const QString text = deviceLabel_->text();
+    while (size > 5 && QFontMetricsF(font).horizontalAdvance(text) > room) {
+        size -= 0.5;
+        font.setPointSizeF(size);
+    }
+    if (deviceLabel_->font() != font)
+        deviceLabel_->setFont(font);
+}
+
+void SetupPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitDeviceLine();
+}
+
 void SetupPage::refresh(const EventTimerViewMdl &vm)
 {
     stack_->setCurrentIndex(vm.isLoading ? 0 : 1);
@@ -99,9 +131,28 @@ void SetupPage::refresh(const EventTimerViewMdl &vm)
             // Not known yet; the line stays without it.
         }
     }
-    ui::setText(deviceLabel_, "Devcive UUID: " + QString::fromStdString(uuid));
+    const QString line = "Devcive UUID: " + QString::fromStdString(uuid);
+    if (deviceLabel_->text() != line) {
+        ui::setText(deviceLabel_, line);
+        fitDeviceLine();
+    }
     if (onTop_->isChecked() != vm.alwaysOnTop)
         onTop_->setChecked(vm.alwaysOnTop);
+    // Offered once the device has a room to join.
+    const std::string room = vm.deviceName.value_or("");
+    bool joinAtStart = false;
+    if (vm.appConfigService) {
+        try {
+            joinAtStart = vm.appConfigService->value(configkey::joinAtStart);
+        } catch (const ConfigTypeError &) {
+        }
+    }
+    ui::setShown(joinAtStart_, !room.empty());
+    const QString joinText = "Join " + QString::fromStdString(room) + " at start";
+    if (joinAtStart_->text() != joinText)
+        joinAtStart_->setText(joinText);
+    if (joinAtStart_->isChecked() != joinAtStart)
+        joinAtStart_->setChecked(joinAtStart);
     ui::setText(error_, QString::fromStdString(vm.setupError.value_or("")));
     ui::setShown(error_, vm.setupError.has_value());
     // The wizard lives while the page shows its form part: loading or a closed page end it.

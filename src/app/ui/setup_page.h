@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QPointer>
 #include <QWidget>
 
@@ -21,15 +22,23 @@ class SetupPage : public QWidget
 public:
     SetupPage(EventTimerViewMdl &vm, QWidget *parent = nullptr);
     void refresh(const EventTimerViewMdl &vm);
+    // The page is not shown: its wizard goes.
+    void closed() { dropWizard(); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void fitDeviceLine();
     void makeWizard(const EventTimerViewMdl &vm);
     void dropWizard();
 
     EventTimerViewMdl &vm_;
     QStackedWidget *stack_;
     QLabel *deviceLabel_;
+    QFont baseFont_;
     QCheckBox *onTop_;
+    QCheckBox *joinAtStart_;
     QLabel *error_;
     QVBoxLayout *wizardSlot_;
     QPointer<VeConfig> wizard_;

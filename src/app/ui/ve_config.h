@@ -32,7 +32,7 @@ private:
 };
 
 // The device form in a modal dialog that a tap outside does not close, with "cancel" and
-// "confirm"; completes with true for "confirm".
+// "confirm"; completes with true for "confirm" once the form validates (until then it stays open).
 QCoro::Task<bool> showDeviceFormDialog(VeForm &form, QPointer<QWidget> screen);
 
 } // namespace cuewise

@@ -74,7 +74,9 @@ void VeFormDropDownState::openPopup()
     if (!field_)
         return;
     if (!popup_) {
-        popup_ = new VeDropDownPopup(QString::fromStdString(dropDown_->name), this);
+        // The label is what the person reads elsewhere; the name only stands in without one.
+        const std::string &title = dropDown_->label.empty() ? dropDown_->name : dropDown_->label;
+        popup_ = new VeDropDownPopup(QString::fromStdString(title), this);
         popup_->onChosen = [this](int index) {
             chosen(index);
         };

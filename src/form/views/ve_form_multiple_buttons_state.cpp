@@ -1,5 +1,6 @@
 #include "form/views/ve_form_multiple_buttons_state.h"
 
+#include "base/log.h"
 #include "form/views/flow_layout.h"
 #include "form/views/form_style.h"
 #include "form/views/ve_check_mark.h"
@@ -26,6 +27,20 @@ VeFormMultipleButtonsState::VeFormMultipleButtonsState(std::shared_ptr<VeFormMul
 }
 
 VeFormMultipleButtonsState::~VeFormMultipleButtonsState() = default;
+
+void VeFormMultipleButtonsState::setDefaultValue()
+{
+    if (!buttons_->defaultValue)
+        return;
+    for (std::size_t i = 0; i < buttons_->options.size(); ++i) {
+        if (buttons_->options[i].key == *buttons_->defaultValue) {
+            buttons_->controller.selectIndex(int(i));
+            return;
+        }
+    }
+    log("no option with the key " + *buttons_->defaultValue,
+        "VeFormMultipleButtons.setDefaultValue");
+}
 
 std::optional<std::int64_t> VeFormMultipleButtonsState::getMaxSelect() const
 {

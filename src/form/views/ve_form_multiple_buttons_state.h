@@ -31,6 +31,9 @@ public:
     QList<QWidget *> entries() const { return entries_; }
     QList<QWidget *> focusChain() const override;
 
+    // Chooses the option whose key equals the node's default, like the single drop-down does.
+    void setDefaultValue() override;
+
 protected:
     QWidget *builder() override;
     void refreshControl() override;

@@ -3,6 +3,7 @@
 // notice each failure ends in.
 #include "app/cloud/device_name_helper.h"
 #include "app/cloud/event_presenter_helper.h"
+#include "app/cloud/reduce_unique_session_room.h"
 #include "app/config/app_config_service.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "base/log.h"
@@ -160,6 +161,34 @@ TEST_F(CloudTest, DeviceNamesAreTheSortedDistinctRoomsOfTheEvent)
     ASSERT_EQ(server.requests.size(), 2u);
     EXPECT_EQ(server.requests[1], "/sessions?eventShortCode=EV%201");
     EXPECT_EQ(config->read("tenantCode"), Json("tenant-9"));
+}
+
+// Venue names the relay would refuse as rooms are cleaned when the list is built: no control
+// characters (a leading NUL names the relay's own rooms), no spaces around, no endless names.
+TEST(RoomNames, AreCleanedAndLimited)
+{
+    const std::string longName(100000, 'x');
+    const std::pair<std::string, std::string> cases[] = {
+        {"Hall A", "Hall A"},
+        {std::string("\0Hall", 5), "Hall"},
+        {"  Hall\tB\n ", "HallB"},
+        {std::string("\0\x01\x1f", 3), ""},
+        {longName, std::string(ReduceUniqueSessionRoom::maxRoomNameLength, 'x')},
+        // A cut never splits a character written as two UTF-16 units.
+        {std::string(ReduceUniqueSessionRoom::maxRoomNameLength - 1, 'y') + "\xF0\x9F\x8E\xA4",
+         std::string(ReduceUniqueSessionRoom::maxRoomNameLength - 1, 'y')},
+    };
+    for (const auto &[given, room] : cases)
+        EXPECT_EQ(ReduceUniqueSessionRoom::roomName(given), room) << given.substr(0, 20);
+
+    std::vector<Session> sessions(3);
+    sessions[0].venue = {"a", std::string("\0Side", 5)};
+    sessions[1].venue = {"b", std::string("\0", 1)};
+    sessions[2].venue = {"c", longName};
+    const auto venues = ReduceUniqueSessionRoom::reduceUniqueVenues(sessions);
+    ASSERT_EQ(venues.size(), 2u);
+    EXPECT_EQ(venues[0].name, "Side");
+    EXPECT_EQ(venues[1].name->size(), std::size_t(ReduceUniqueSessionRoom::maxRoomNameLength));
 }
 
 TEST_F(CloudTest, SessionFailures)

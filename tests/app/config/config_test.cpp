@@ -9,8 +9,10 @@
 
 #include <QByteArray>
 #include <QNetworkProxy>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
@@ -268,6 +270,75 @@ TEST_F(ConfigTest, LoadFromWebMergesOnlyAnOkObject)
     EXPECT_EQ(service->socketUrl(), "http://venue:4000/com.larkspire.timer");
     EXPECT_EQ(service->read("presenterUrl"), Json("p"));
     EXPECT_EQ(service->defaultSocketUrl(), before["socketUrl"].get<std::string>());
+}
+
+// Event documents that once bricked a device: each is refused whole, or loses only the keys the
+// device fills in itself, and the next start still works with the device's own identity.
+TEST_F(ConfigTest, HostileDownloadsChangeNothingOrOnlyWhatIsAllowed)
+{
+    start();
+    const Json before = service->appConfigMap();
+    const std::string uuid = service->deviceUUID();
+    for (const char *body :
+         {R"({"hostDirectory":5})", R"({"socketUrl":5})", R"({"limitPresetQty":1.5})",
+          R"({"alwaysOnTop":"yes"})", R"({"hostDirectory":"../../../elsewhere"})",
+          R"({"hostDirectory":"a/b"})", R"({"hostDirectory":".."})",
+          // A failure late in the document keeps the earlier keys out too.
+          R"({"socketUrl":"http://x/y","presenterUrl":"p","tenantCode":"t","form":"none"})"}) {
+        Responder responder(200, body);
+        EXPECT_THROW(waitForTask(service->loadFromWeb(responder.url())), std::runtime_error)
+            << body;
+        EXPECT_EQ(service->appConfigMap(), before) << body;
+    }
+    Responder identity(
+        200,
+        R"({"_deviceUUID":"same","_applicationDocumentsDirectoryPath":7,"hostDirectory":"hall"})");
+    waitForTask(service->loadFromWeb(identity.url()));
+    EXPECT_EQ(service->deviceUUID(), uuid);
+    EXPECT_EQ(service->read("hostDirectory"), Json("hall"));
+    start();
+    EXPECT_EQ(service->deviceUUID(), uuid);
+    EXPECT_EQ(service->read("_applicationDocumentsDirectoryPath"), Json(docs));
+}
+
+// An answer over the shared client's cap, and one that drips a byte at a time, both end.
+TEST_F(ConfigTest, DownloadIsBoundedInSizeAndTime)
+{
+    start();
+    const Json before = service->appConfigMap();
+    {
+        Responder huge(200, "{\"pad\":\"" + QByteArray(20 * 1024 * 1024, 'x') + "\"}");
+        try {
+            waitForTask(service->loadFromWeb(huge.url()));
+            ADD_FAILURE() << "a 20 MB answer was taken";
+        } catch (const std::runtime_error &e) {
+            EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+        }
+    }
+    // Headers, then one byte every 20 ms: always progress, never an end within the deadline.
+    QTcpServer drip;
+    ASSERT_TRUE(drip.listen(QHostAddress::LocalHost, 0));
+    QTimer ticks;
+    QPointer<QTcpSocket> client;
+    QObject::connect(&drip, &QTcpServer::newConnection, [&] {
+        client = drip.nextPendingConnection();
+        client->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                      "Content-Length: 100000\r\n\r\n{\"a\":\"");
+        ticks.start(20);
+    });
+    int sent = 0;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (client && ++sent < 5000)
+            client->write("x");
+        else
+            ticks.stop();
+    });
+    service->webDeadline = std::chrono::milliseconds(400);
+    EXPECT_THROW(waitForTask(service->loadFromWeb(
+                     "http://127.0.0.1:" + std::to_string(drip.serverPort()) + "/c.json")),
+                 std::runtime_error);
+    ticks.stop();
+    EXPECT_EQ(service->appConfigMap(), before);
 }
 
 TEST_F(ConfigTest, LoadFromWebFailsWithoutAServer)

@@ -5,9 +5,11 @@
 #include "app/room/socket_helper.h"
 #include "app/setup/ve_config_viewmdl.h"
 #include "app/shell/platform_helper.h"
+#include "app/startup/room_from_environment.h"
 #include "app/ui/ve_config.h"
 #include "support/scripted_http_server.h"
 #include "support/setup_fixture.h"
+#include "widgets/ve_status_bar.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -93,7 +95,21 @@ TEST_F(WizardTest, EventIdCheckErrors)
     EXPECT_EQ(check(vm, "GONE"), "No such event");
     EXPECT_EQ(check(vm, "PLAIN404"), "Bad response: HTTP status 404 Not Found");
     EXPECT_EQ(check(vm, "LIST"), "The Event ID document is not a JSON object");
+    // Whatever the server says to no Event ID, the person is told that none was typed.
+    EXPECT_EQ(check(vm, ""), "Please enter an Event ID");
+    EXPECT_EQ(server.requests.back(), "/events/.json");
     EXPECT_TRUE(steps.empty());
+}
+
+// The check waits the wizard's whole connection time for each part of the exchange: its client
+// takes the least of its time-outs.
+TEST_F(WizardTest, EventIdCheckWaitsThirtySecondsThroughout)
+{
+    VeConfigViewMdl vm;
+    const NetworkClient::BaseOptions options = vm.clientOptions();
+    EXPECT_EQ(options.connectTimeout, std::chrono::seconds(30));
+    EXPECT_EQ(options.sendTimeout, std::chrono::seconds(30));
+    EXPECT_EQ(options.receiveTimeout, std::chrono::seconds(30));
 }
 
 TEST_F(WizardTest, RefusedConnectionShowsTheClientsText)
@@ -146,7 +162,8 @@ TEST_F(WizardTest, CancelChangesNothingAndAnInvalidFormSendsNoResult)
 TEST_F(WizardTest, DeviceFormDialogCancelAndConfirm)
 {
     // The real dialog over the timer screen: "cancel" ends the step with nothing; "confirm" with
-    // no room chosen (the room is required) runs the step with neither address nor result.
+    // no room chosen (the room is required) keeps the dialog open with the form's message, and
+    // ends nothing: a failure must not look like success.
     open();
     for (const char *button : {"deviceFormCancel", "deviceFormConfirm"}) {
         auto vm = std::make_shared<VeConfigViewMdl>();
@@ -161,15 +178,18 @@ TEST_F(WizardTest, DeviceFormDialogCancelAndConfirm)
         auto *b = dialog->findChild<QPushButton *>(button);
         ASSERT_TRUE(b) << button;
         QTest::mouseClick(b, Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return task.isReady(); }));
-        if (QString(button) == "deviceFormCancel") {
-            EXPECT_TRUE(steps.empty());
-        } else {
-            ASSERT_EQ(steps.size(), 1u);
-            EXPECT_FALSE(steps[0].url);
-            EXPECT_EQ(steps[0].eventId, "E1");
-            EXPECT_FALSE(steps[0].result);
+        if (QString(button) == "deviceFormConfirm") {
+            settle();
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_FALSE(task.isReady());
+            const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
+            EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel *l) {
+                return l->isVisible() && l->text() == "Please choose a room";
+            }));
+            QTest::mouseClick(dialog->findChild<QPushButton *>("deviceFormCancel"), Qt::LeftButton);
         }
+        ASSERT_TRUE(waitUntil([&] { return task.isReady(); }));
+        EXPECT_TRUE(steps.empty());
     }
 }
 
@@ -248,9 +268,36 @@ TEST_F(TimerSetupTest, NoFormInTheConfigurationEndsLoadingWithAnErrorAndChangesN
     }
 }
 
+// An Event ID answered without "url" on a device never set up must not leave a stored form that
+// blocks every later set-up; the form checked is the one the event's configuration supplies.
+TEST_F(TimerSetupTest, AnswerWithoutUrlNeverBlocksTheNextEventId)
+{
+    test::ScriptedHttpServer server;
+    server.on("/config.json", {200, QByteArray::fromStdString(Json{{"form", deviceForm}}.dump())});
+    for (const Json &stored : {deviceForm, Json()}) {
+        config->write("form", stored);
+        timer->form.reset();
+        timer->setupError.reset();
+        waitForTask(timer->onSuccess(std::nullopt, "NOURL", std::nullopt));
+        EXPECT_EQ(config->appConfigMap()["form"], stored);
+        EXPECT_FALSE(timer->setupError);
+
+        waitForTask(timer->onSuccess(server.url("/config.json"), "E1", std::nullopt));
+        EXPECT_FALSE(timer->setupError) << *timer->setupError;
+        EXPECT_FALSE(timer->isLoading);
+        EXPECT_EQ(server.requests.back(), "/config.json");
+        EXPECT_EQ(config->read("eventId"), Json("E1"));
+        ASSERT_TRUE(config->read("form") && config->read("form")->is_object());
+        EXPECT_EQ((*config->read("form"))["name"], "timerForm");
+    }
+}
+
 TEST_F(WizardTest, SetupPageShowsTheMissingFormErrorInsteadOfLoadingForever)
 {
-    server.on("/events/E1.json", {200, R"({})"});
+    // The event's configuration supplies no device form, and none is stored.
+    server.on("/events/E1.json", {200, QByteArray::fromStdString(
+                                           Json{{"url", server.url("/config/E1.json")}}.dump())});
+    server.on("/config/E1.json", {200, R"({"tenantCode":"t"})"});
     config->appConfigMap().erase("form");
     config->write("urlPrefix", server.url("/events/"));
     open();
@@ -307,6 +354,146 @@ TEST_F(WizardTest, AlwaysOnTopIsStoredButTheWindowIsOnTopAtEveryStart)
     auto again = std::make_shared<EventTimerViewMdl>(TimerServices::registered());
     waitForTask(again->init());
     EXPECT_FALSE(again->alwaysOnTop);
+}
+
+// A set-up device: its stored form keeps the last room and role as defaults.
+class SetUpDeviceTest : public WizardTest
+{
+protected:
+    void SetUp() override
+    {
+        WizardTest::SetUp();
+        Json form = deviceForm;
+        form["children"] = Json::array({deviceForm["children"][0], deviceForm["children"][2]});
+        form["children"][0]["options"] =
+            Json::parse(R"([{"key":"Hall A","value":"Hall A"},{"key":"Hall B","value":"Hall B"}])");
+        form["children"][0]["defaultValue"] = "Hall A";
+        form["children"][1]["defaultValue"] = "Display";
+        config->write("form", form);
+        config->write("deviceName", "Hall A");
+        config->write("socketUrl", "http://127.0.0.1:1/com.larkspire.timer");
+        config->write("nameSpace", "com.larkspire.timer");
+        config->write("_deviceUUID", "0f8fad5b-d9cb-469f-a165-70867728950e");
+        locator().registerSingleton<SocketHelper>(std::make_shared<SocketHelper>(
+            [] { return std::string("0f8fad5b-d9cb-469f-a165-70867728950e"); }));
+    }
+
+    std::shared_ptr<EventTimerViewMdl> timerPtr()
+    {
+        return static_cast<EventTimer *>(root->findChild<QWidget *>("eventTimer"))->modelPtr();
+    }
+
+    QDialog *deviceDialog()
+    {
+        if (!waitUntil([] { return topLevel<QDialog>("deviceFormDialog") != nullptr; }))
+            return nullptr;
+        return topLevel<QDialog>("deviceFormDialog");
+    }
+
+    static bool checked(QDialog *dialog, const QString &key)
+    {
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            if (b->text() == key)
+                return b->isChecked();
+        return false;
+    }
+};
+
+// Each opening of the page is a new wizard: no typed text or error of the last one, and on a
+// set-up device the device form opens again with the last room and role chosen.
+TEST_F(SetUpDeviceTest, EveryOpeningIsANewWizardWithTheLastChoice)
+{
+    server.on("/events/NOPE.json", {404, R"({"message":"Unknown event"})"});
+    config->write("urlPrefix", server.url("/events/"));
+    open();
+    for (int opening = 0; opening < 2; ++opening) {
+        click("consoleSetting");
+        QDialog *dialog = deviceDialog();
+        ASSERT_TRUE(dialog) << "opening " << opening;
+        EXPECT_TRUE(checked(dialog, "Display")) << "opening " << opening;
+        EXPECT_FALSE(checked(dialog, "Console"));
+        QTest::mouseClick(dialog->findChild<QPushButton *>("deviceFormCancel"), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([] { return !topLevel<QDialog>("deviceFormDialog"); }));
+        auto *field = find<QLineEdit>("eventIdField");
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->text(), "");
+        EXPECT_FALSE(shown("eventIdError"));
+        QTest::keyClicks(field, "NOPE");
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([this] { return shown("eventIdError"); }));
+        click("consoleSetting");
+        EXPECT_FALSE(vm().isShowEventId);
+    }
+    // Confirming the pre-filled form joins as what it shows.
+    click("consoleSetting");
+    QDialog *dialog = deviceDialog();
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->findChild<QPushButton *>("deviceFormConfirm"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return !vm().isShowEventId && !vm().isLoading; }));
+    EXPECT_EQ(vm().role, "Display");
+    EXPECT_EQ(vm().deviceName, "Hall A");
+}
+
+// A display that restarts comes back as a display, at the display's size, saying how to join;
+// with the stored switch on it joins its room and role by itself.
+TEST_F(SetUpDeviceTest, DisplayRestartsAsADisplayAndJoinsWhenAsked)
+{
+    open();
+    windowManager->calls.clear();
+    waitForTask(resumeStoredDevice(timerPtr()));
+    EXPECT_EQ(vm().role, "Display");
+    EXPECT_FALSE(vm().isConsole());
+    EXPECT_EQ(vm().timerView, TimerView::dispalyView);
+    EXPECT_NE(std::find(windowManager->calls.begin(), windowManager->calls.end(), "size 340x200"),
+              windowManager->calls.end());
+    ASSERT_TRUE(shown("idleBand"));
+    EXPECT_EQ(find<VeStatusBar>("idleBand")->text(), "Not in a room: press Setting to join Hall A");
+    EXPECT_FALSE(vm().socketHelper->socket);
+
+    // The switch, off by default, is on the set-up page with the room's name.
+    click("displaySetting");
+    QDialog *dialog = deviceDialog();
+    ASSERT_TRUE(dialog);
+    QTest::mouseClick(dialog->findChild<QPushButton *>("deviceFormCancel"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return !topLevel<QDialog>("deviceFormDialog"); }));
+    auto *join = find<QCheckBox>("joinAtStart");
+    ASSERT_TRUE(join && join->isVisible());
+    EXPECT_EQ(join->text(), "Join Hall A at start");
+    EXPECT_FALSE(join->isChecked());
+    click("joinAtStart");
+    EXPECT_EQ(config->read("joinAtStart"), Json(true));
+
+    // The next start joins.
+    root.reset();
+    settle();
+    open();
+    waitForTask(resumeStoredDevice(timerPtr()));
+    EXPECT_EQ(vm().role, "Display");
+    EXPECT_TRUE(vm().socketHelper->socket);
+    EXPECT_FALSE(shown("idleBand"));
+}
+
+// The device identifier is whole on one line at the console's and the display's size.
+TEST_F(WizardTest, DeviceIdentifierIsWholeOnOneLine)
+{
+    config->write("_deviceUUID", "0f8fad5b-d9cb-469f-a165-70867728950e");
+    for (const QSize size : {QSize(500, 300), QSize(340, 200)}) {
+        root.reset();
+        settle();
+        open(size);
+        click("consoleSetting");
+        auto *label = find<QLabel>("setupDeviceUUID");
+        ASSERT_TRUE(label && label->isVisible());
+        EXPECT_EQ(label->text(), "Devcive UUID: 0f8fad5b-d9cb-469f-a165-70867728950e");
+        EXPECT_FALSE(label->wordWrap());
+        EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()),
+                  label->contentsRect().width())
+            << size.width();
+        EXPECT_GE(label->font().pointSizeF(), 5);
+        const QPoint right = label->mapTo(root.get(), label->rect().topRight());
+        EXPECT_LE(right.x(), root->width()) << size.width();
+    }
 }
 
 } // namespace

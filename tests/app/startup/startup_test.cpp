@@ -1,6 +1,7 @@
 #include "app/cloud/event_presenter.h"
 #include "app/shell/navigation_service.h"
 #include "app/shell/platform_helper.h"
+#include "app/startup/app_main.h"
 #include "app/startup/locator.h"
 #include "app/ui/size_helper.h"
 #include "net/network_client.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -105,7 +107,19 @@ TEST(StartupExit, FailingStepEndsTheProgramWithCodeOne)
     ASSERT_TRUE(ended) << "the program kept running after a failed start-up";
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(host.exitCode(), 1);
-    EXPECT_TRUE(host.readAll().contains("start-up failed")) << "no start-up failure reported";
+    const QByteArray output = host.readAll();
+    EXPECT_TRUE(output.contains("start-up failed")) << "no start-up failure reported";
+    // The line names the directory the person has to look at.
+    EXPECT_TRUE(output.contains(dir.filePath("plain/documents").toUtf8())) << output.toStdString();
+}
+
+// What a failed start-up shows on a screen: the problem and the documents directory.
+TEST(StartupExit, FailureBoxNamesTheProblemAndThePath)
+{
+    std::unique_ptr<QMessageBox> box(startupFailureBox("cannot create /docs/app_config", "/docs"));
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    EXPECT_TRUE(box->informativeText().contains("cannot create /docs/app_config"));
+    EXPECT_TRUE(box->informativeText().contains("Documents directory: /docs"));
 }
 
 // The headless device's command line: asking for help is no error.
