@@ -13,6 +13,10 @@ const { createRedisAdapter } = require('./lib/cluster');
 const { serveNamespace } = require('./lib/relay');
 const { createEventRoutes } = require('./lib/events');
 const { createStats } = require('./lib/stats');
+const { createRoomsState } = require('./lib/rooms-state');
+const { createCommands, createRateLimiter } = require('./lib/commands');
+const { createApiRoutes } = require('./lib/api');
+const { createOscServer, LOOPBACK } = require('./lib/osc');
 
 async function createServer(options = {}) {
   const port = options.port ?? DEFAULTS.port;
@@ -23,8 +27,20 @@ async function createServer(options = {}) {
   const log = (line) => sink(String(line).replace(/[\x00-\x1f\x7f]/g, '?'));
 
   const redis = options.redisUrl ? await createRedisAdapter(options.redisUrl, log) : null;
-  // Plain HTTP requests get the event documents (lib/events.js); Socket.IO takes its own path.
-  const httpServer = http.createServer(createEventRoutes({ eventsDir: options.eventsDir, namespaces, log }));
+  // Plain HTTP requests get the show-control API (lib/api.js) or the event documents
+  // (lib/events.js); Socket.IO takes its own path.
+  const eventRoutes = createEventRoutes({ eventsDir: options.eventsDir, namespaces, log });
+  let apiRoutes = null;
+  const httpServer = http.createServer(async (req, res) => {
+    try {
+      if (apiRoutes && (await apiRoutes.handle(req, res))) return;
+    } catch (e) {
+      log(`error api ${e && e.message}`);
+      if (!res.headersSent) res.writeHead(500).end();
+      return;
+    }
+    eventRoutes(req, res);
+  });
   const ioOptions = {
     // Devices bring their own client; nothing is served but the socket and the event documents.
     serveClient: false,
@@ -42,8 +58,43 @@ async function createServer(options = {}) {
 
   // Only the configured namespaces exist; the always-present main one is refused too.
   io.of('/').use((socket, next) => next(new Error('Invalid namespace')));
-  for (const name of namespaces) serveNamespace(io, name, log);
+  // Show control: the rooms' last relayed state, commands for their consoles, HTTP and OSC.
+  const state = createRoomsState();
+  const commands = createCommands({ io, namespaces, state, log, timeoutMs: options.commandTimeoutMs });
+  for (const name of namespaces) {
+    serveNamespace(io, name, log, {
+      relayed: (msg) => state.relayed(name, msg),
+      commandDone: (socket, msg) => commands.commandDone(name, socket, msg),
+    });
+  }
+  const apiKey = options.apiKey || null;
+  const allowCommand = createRateLimiter({ limit: options.commandsPerSecond ?? 20 });
+  apiRoutes = createApiRoutes({ commands, apiKey, allowCommand });
+  let osc = null;
+  const closeShowControl = async () => {
+    apiRoutes.close();
+    commands.close();
+    if (osc) await osc.close();
+  };
 
+  // Without a key anyone on the network may send OSC; with one, only the listed addresses. A
+  // taken UDP port leaves the relay running: the rooms matter more than the remote control. Bound
+  // before the listening line, which tells the caller that the server is fully up.
+  let oscError = null;
+  if (options.oscPort !== undefined && options.oscPort !== null) {
+    try {
+      osc = await createOscServer({
+        port: options.oscPort,
+        host,
+        commands,
+        allowCommand,
+        allowFrom: apiKey ? (options.oscAllow ?? LOOPBACK) : null,
+        log,
+      });
+    } catch (e) {
+      oscError = `error osc: cannot listen on UDP port ${options.oscPort}: ${e && e.message}; OSC is off`;
+    }
+  }
   try {
     await new Promise((resolve, reject) => {
       httpServer.once('error', reject);
@@ -53,6 +104,7 @@ async function createServer(options = {}) {
       });
     });
   } catch (e) {
+    await closeShowControl();
     io.close();
     if (redis) await redis.close();
     throw e;
@@ -60,6 +112,8 @@ async function createServer(options = {}) {
   const boundPort = httpServer.address().port;
   const url = `http://${urlHost(host)}:${boundPort}`;
   log(`listening on ${url}`);
+  if (osc) log(`osc listening on udp://${urlHost(host)}:${osc.port}`);
+  else if (oscError) log(oscError);
 
   let closing = null;
   return {
@@ -68,10 +122,14 @@ async function createServer(options = {}) {
     url,
     namespaces,
     io,
+    // The OSC port (null when off) and its packet counters.
+    oscPort: osc ? osc.port : null,
+    oscCounters: () => (osc ? osc.counters() : null),
     // Packet counts since start when created with `stats`, else null.
     stats: () => (stats ? stats.snapshot() : null),
     close() {
       closing ??= (async () => {
+        await closeShowControl();
         await new Promise((resolve) => {
           io.close(() => resolve());
           httpServer.closeAllConnections?.();

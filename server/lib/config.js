@@ -8,6 +8,7 @@ const DEFAULTS = Object.freeze({
   port: 4000,
   host: '0.0.0.0',
   namespaces: [DEFAULT_NAMESPACE],
+  oscPort: 9000,
 });
 
 function parseNamespaces(value) {
@@ -37,8 +38,20 @@ function optionsFromEnv(env) {
     }
     return value;
   };
+  let oscPort = DEFAULTS.oscPort;
+  if (env.OSC_PORT === 'off') oscPort = null;
+  else if (env.OSC_PORT !== undefined && env.OSC_PORT !== '') {
+    oscPort = Number(env.OSC_PORT);
+    if (!Number.isInteger(oscPort) || oscPort < 0 || oscPort > 65535) {
+      throw new Error(`OSC_PORT must be an integer from 0 to 65535 or "off", got "${env.OSC_PORT}"`);
+    }
+  }
+  const oscAllow = env.OSC_ALLOW ? env.OSC_ALLOW.split(',').map((a) => a.trim()).filter((a) => a !== '') : undefined;
   return {
     port,
+    oscPort,
+    apiKey: env.API_KEY || undefined,
+    oscAllow,
     host: env.HOST || DEFAULTS.host,
     pingInterval: ms('PING_INTERVAL'),
     pingTimeout: ms('PING_TIMEOUT'),
