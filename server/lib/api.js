@@ -12,6 +12,7 @@
 
 const crypto = require('node:crypto');
 const { plainAddress } = require('./commands');
+const { sendJson } = require('./reply');
 
 const PREFIX = '/api/v1/';
 const MAX_EVENT_STREAMS = 1000;
@@ -29,17 +30,6 @@ function keyOf(req, url) {
   if (typeof auth === 'string' && /^Bearer\s+/i.test(auth)) return auth.replace(/^Bearer\s+/i, '');
   if (typeof req.headers['x-api-key'] === 'string') return req.headers['x-api-key'];
   return url.searchParams.get('key');
-}
-
-function sendJson(res, status, body, head = false) {
-  const text = JSON.stringify(body);
-  res.writeHead(status, {
-    'Content-Type': 'application/json; charset=utf-8',
-    'Content-Length': Buffer.byteLength(text),
-    'Cache-Control': 'no-store',
-    'X-Content-Type-Options': 'nosniff',
-  });
-  res.end(head ? undefined : text);
 }
 
 // The route's parts after the prefix, each decoded once; null when one does not decode.
