@@ -14,6 +14,10 @@ const { serveNamespace } = require('./lib/relay');
 const { createEventRoutes, DEFAULT_EVENTS_DIR } = require('./lib/events');
 const { createViewRoutes } = require('./lib/view');
 const { createStats } = require('./lib/stats');
+const { createRoomsState } = require('./lib/rooms-state');
+const { createCommands, createRateLimiter } = require('./lib/commands');
+const { createApiRoutes } = require('./lib/api');
+const { createOscServer, LOOPBACK } = require('./lib/osc');
 
 const HTTP_TIMEOUTS = Object.freeze({ headersMs: 5000, requestMs: 10000 });
 // One machine may run many devices (a load test, a wall of screens); a few hundred are plenty,
@@ -53,10 +57,11 @@ async function createServer(options = {}) {
   const log = (line) => sink(String(line).replace(/[\x00-\x1f\x7f]/g, '?'));
 
   const redis = options.redisUrl ? await createRedisAdapter(options.redisUrl, log) : null;
-  // Plain HTTP requests get the browser display (lib/view.js) or the event documents
-  // (lib/events.js); Socket.IO takes its own path.
+  // Plain HTTP requests get the show-control API (lib/api.js), the browser display (lib/view.js)
+  // or the event documents (lib/events.js); Socket.IO takes its own path.
   const eventRoutes = createEventRoutes({ eventsDir: options.eventsDir, namespaces, log });
   let io = null;
+  let apiRoutes = null;
   const viewRoutes = createViewRoutes({ eventsDir: options.eventsDir ?? DEFAULT_EVENTS_DIR, namespaces, getIo: () => io });
   const timeouts = { ...HTTP_TIMEOUTS, ...(options.httpTimeouts || {}) };
   const httpServer = http.createServer(
@@ -67,7 +72,14 @@ async function createServer(options = {}) {
       requestTimeout: timeouts.requestMs,
       connectionsCheckingInterval: Math.min(1000, timeouts.headersMs),
     },
-    (req, res) => {
+    async (req, res) => {
+      try {
+        if (apiRoutes && (await apiRoutes.handle(req, res))) return;
+      } catch (e) {
+        log(`error api ${e && e.message}`);
+        if (!res.headersSent) res.writeHead(500).end();
+        return;
+      }
       if (!viewRoutes(req, res)) eventRoutes(req, res);
     },
   );
@@ -89,8 +101,44 @@ async function createServer(options = {}) {
 
   // Only the configured namespaces exist; the always-present main one is refused too.
   io.of('/').use((socket, next) => next(new Error('Invalid namespace')));
-  for (const name of namespaces) serveNamespace(io, name, log, { eventRate: options.eventRate });
+  // Show control: the rooms' last relayed state, commands for their consoles, HTTP and OSC.
+  const state = createRoomsState();
+  const commands = createCommands({ io, namespaces, state, log, timeoutMs: options.commandTimeoutMs });
+  for (const name of namespaces) {
+    serveNamespace(io, name, log, {
+      eventRate: options.eventRate,
+      relayed: (msg) => state.relayed(name, msg),
+      commandDone: (socket, msg) => commands.commandDone(name, socket, msg),
+    });
+  }
+  const apiKey = options.apiKey || null;
+  const allowCommand = createRateLimiter({ limit: options.commandsPerSecond ?? 20 });
+  apiRoutes = createApiRoutes({ commands, apiKey, allowCommand });
+  let osc = null;
+  const closeShowControl = async () => {
+    apiRoutes.close();
+    commands.close();
+    if (osc) await osc.close();
+  };
 
+  // Without a key anyone on the network may send OSC; with one, only the listed addresses. A
+  // taken UDP port leaves the relay running: the rooms matter more than the remote control. Bound
+  // before the listening line, which tells the caller that the server is fully up.
+  let oscError = null;
+  if (options.oscPort !== undefined && options.oscPort !== null) {
+    try {
+      osc = await createOscServer({
+        port: options.oscPort,
+        host,
+        commands,
+        allowCommand,
+        allowFrom: apiKey ? (options.oscAllow ?? LOOPBACK) : null,
+        log,
+      });
+    } catch (e) {
+      oscError = `error osc: cannot listen on UDP port ${options.oscPort}: ${e && e.message}; OSC is off`;
+    }
+  }
   try {
     await new Promise((resolve, reject) => {
       httpServer.once('error', reject);
@@ -100,6 +148,7 @@ async function createServer(options = {}) {
       });
     });
   } catch (e) {
+    await closeShowControl();
     io.close();
     if (redis) await redis.close();
     throw e;
@@ -107,6 +156,8 @@ async function createServer(options = {}) {
   const boundPort = httpServer.address().port;
   const url = `http://${urlHost(host)}:${boundPort}`;
   log(`listening on ${url}`);
+  if (osc) log(`osc listening on udp://${urlHost(host)}:${osc.port}`);
+  else if (oscError) log(oscError);
 
   let closing = null;
   return {
@@ -115,10 +166,14 @@ async function createServer(options = {}) {
     url,
     namespaces,
     io,
+    // The OSC port (null when off) and its packet counters.
+    oscPort: osc ? osc.port : null,
+    oscCounters: () => (osc ? osc.counters() : null),
     // Packet counts since start when created with `stats`, else null.
     stats: () => (stats ? stats.snapshot() : null),
     close() {
       closing ??= (async () => {
+        await closeShowControl();
         await new Promise((resolve) => {
           io.close(() => resolve());
           httpServer.closeAllConnections?.();

@@ -10,13 +10,16 @@
 // durations. Operator commands, one per line on standard input: start, pause, reset, blink,
 // unblink, digit N +1|-1 (N = 0 tens of minutes, 1 minutes, 2 tens of seconds, 3 seconds), sync,
 // preset add TOTAL REMINDER (seconds), preset apply N (0 = the first), quit; a display takes only
-// quit. The end of the input leaves the device running (a display needs none); quit, SIGINT or
+// quit. A console also carries out the venue's show-control commands and prints a line for each:
+//   {"t_us":…,"command":"add","args":{"seconds":60},"ok":true,"error":null}
+// The end of the input leaves the device running (a display needs none); quit, SIGINT or
 // SIGTERM end it.
 #include "app/config/app_config_service.h"
 #include "app/room/socket_helper.h"
 #include "app/startup/device_services.h"
 #include "app/startup/room_from_environment.h"
 #include "app/timer/event_timer_viewmdl.h"
+#include "app/timer/show_control.h"
 #include "base/headless_window_manager.h"
 #include "base/log.h"
 #include "base/paths.h"
@@ -332,6 +335,19 @@ private:
     QTimer poll_;
 };
 
+// A line for each show-control command the console carried out or refused.
+void printShowCommand(const ShowCommand &command, const ShowCommandResult &result)
+{
+    Json line;
+    line["t_us"] = monotonicMicros();
+    line["command"] = command.command;
+    line["args"] = command.args;
+    line["ok"] = result.ok;
+    line["error"] = result.error ? Json(*result.error) : Json(nullptr);
+    std::fputs((line.dump() + "\n").c_str(), stateOut);
+    std::fflush(stateOut);
+}
+
 // Runs the operator commands read from standard input, one per line. A line without an end is
 // bounded: commands are short.
 class CommandInput
@@ -405,6 +421,7 @@ int main(int argc, char **argv)
         device.config->config.write(std::string(configkey::socketUrl.name), options.url);
 
     StateWatch watch(vm);
+    ShowControl::observer() = printShowCommand;
     CommandInput input(vm);
     QTimer::singleShot(0, [&] {
         try {

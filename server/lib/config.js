@@ -8,6 +8,7 @@ const DEFAULTS = Object.freeze({
   port: 4000,
   host: '0.0.0.0',
   namespaces: [DEFAULT_NAMESPACE],
+  oscPort: 9000,
 });
 
 function parseNamespaces(value) {
@@ -42,9 +43,21 @@ function optionsFromEnv(env) {
   if (rate !== undefined && !(Number.isInteger(rate) && rate >= 1)) {
     throw new Error(`ROOM_EVENT_RATE must be a positive integer (events a second), got "${env.ROOM_EVENT_RATE}"`);
   }
+  let oscPort = DEFAULTS.oscPort;
+  if (env.OSC_PORT === 'off') oscPort = null;
+  else if (env.OSC_PORT !== undefined && env.OSC_PORT !== '') {
+    oscPort = Number(env.OSC_PORT);
+    if (!Number.isInteger(oscPort) || oscPort < 0 || oscPort > 65535) {
+      throw new Error(`OSC_PORT must be an integer from 0 to 65535 or "off", got "${env.OSC_PORT}"`);
+    }
+  }
+  const oscAllow = env.OSC_ALLOW ? env.OSC_ALLOW.split(',').map((a) => a.trim()).filter((a) => a !== '') : undefined;
   return {
     eventRate: rate === undefined ? undefined : { perSecond: rate, burst: 2 * rate },
     port,
+    oscPort,
+    apiKey: env.API_KEY || undefined,
+    oscAllow,
     host: env.HOST || DEFAULTS.host,
     pingInterval: ms('PING_INTERVAL'),
     pingTimeout: ms('PING_TIMEOUT'),

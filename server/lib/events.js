@@ -14,7 +14,7 @@
 const fs = require('node:fs/promises');
 const path = require('node:path');
 const { DEFAULT_NAMESPACE, urlHost } = require('./config');
-const { reply } = require('./reply');
+const { reply, sendJson } = require('./reply');
 const { checkJsonTree } = require('./validate');
 
 const DEFAULT_EVENTS_DIR = path.join(__dirname, '..', 'events');
@@ -172,16 +172,7 @@ function createEventRoutes({ eventsDir = DEFAULT_EVENTS_DIR, namespaces = [DEFAU
     },
   };
 
-  function send(res, status, body, head) {
-    const text = JSON.stringify(body);
-    res.writeHead(status, {
-      'Content-Type': 'application/json; charset=utf-8',
-      'Content-Length': Buffer.byteLength(text),
-      'Cache-Control': 'no-store',
-      'X-Content-Type-Options': 'nosniff',
-    });
-    res.end(head ? undefined : text);
-  }
+  const send = sendJson;
 
   // The request listener: event routes, and a JSON 404 for everything else on HTTP.
   return async function eventRoutes(req, res) {

@@ -62,13 +62,18 @@ function rateGate({ perSecond, burst }) {
   };
 }
 
-function serveNamespace(io, name, log, { eventRate = EVENT_RATE } = {}) {
+// `hooks` (optional) lets the show-control API watch the relay: relayed(msg) after each relayed
+// notification, commandDone(socket, msg) for a console's answer to a command.
+function serveNamespace(io, name, log, { eventRate = EVENT_RATE, ...hooks } = {}) {
   const nsp = io.of(`/${name}`);
   const ev = {
     join: `${name}:room:join`,
     joinSuccess: `${name}:room:join:success`,
     member: `${name}:room:member`,
     notification: `${name}:notification`,
+    // Sent by the server alone: no device may relay a notification under these names.
+    command: `${name}:command`,
+    commandDone: `${name}:command:done`,
   };
   const ownEvents = new Set(Object.values(ev));
   // The receipt a display sends back along a console's reply route ("update:receive", which the
@@ -121,7 +126,14 @@ function serveNamespace(io, name, log, { eventRate = EVENT_RATE } = {}) {
       // neither delay the relay nor hold back this socket's next request.
       const rooms = receipts.has(msg.socketEvent) ? msg.destinations.map(consolesOf) : msg.destinations;
       nsp.to(rooms).emit(msg.socketEvent, msg);
+      if (hooks.relayed) hooks.relayed(msg);
       return { later: countReached(nsp, rooms).then((total) => reply({ total }, begin)) };
+    },
+
+    async [ev.commandDone](socket, msg, begin) {
+      if (!hooks.commandDone) return reply({ error: `unknown event "${ev.commandDone}"` }, begin);
+      const error = hooks.commandDone(socket, msg);
+      return reply(error ? { error } : {}, begin);
     },
   };
 
@@ -199,4 +211,4 @@ function serveNamespace(io, name, log, { eventRate = EVENT_RATE } = {}) {
   return nsp;
 }
 
-module.exports = { serveNamespace, EVENT_RATE };
+module.exports = { serveNamespace, consolesOf, EVENT_RATE };

@@ -24,4 +24,16 @@ function reply({ data = [], total = data.length, error = null } = {}, begin) {
   return res;
 }
 
-module.exports = { API_VERSION, reply };
+// A JSON answer over HTTP; `head` sends the headers alone.
+function sendJson(res, status, body, head = false) {
+  const text = JSON.stringify(body);
+  res.writeHead(status, {
+    'Content-Type': 'application/json; charset=utf-8',
+    'Content-Length': Buffer.byteLength(text),
+    'Cache-Control': 'no-store',
+    'X-Content-Type-Options': 'nosniff',
+  });
+  res.end(head ? undefined : text);
+}
+
+module.exports = { API_VERSION, reply, sendJson };

@@ -81,7 +81,7 @@ async function startRedis() {
 // A venue server process (node index.js) on a free port, sharing rooms through the Redis at url.
 async function startServer(redisUrl, env = {}) {
   const child = spawn(process.execPath, [ENTRY], {
-    env: { ...process.env, PORT: '0', HOST: '127.0.0.1', REDIS_URL: redisUrl, ...env },
+    env: { ...process.env, PORT: '0', HOST: '127.0.0.1', REDIS_URL: redisUrl, OSC_PORT: 'off', ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const lines = [];

@@ -74,12 +74,22 @@ public:
         while (process.canReadLine()) {
             const QByteArray line = process.readLine();
             Json parsed = Json::parse(line.constData(), nullptr, false);
-            if (parsed.is_object()) {
+            if (!parsed.is_object())
+                continue;
+            if (parsed.contains("command")) {
+                commands.push_back(std::move(parsed));
+            } else {
                 last = parsed;
                 history.push_back(std::move(parsed));
             }
         }
         return history;
+    }
+    // The show-control commands a console printed as carried out or refused.
+    const std::vector<Json> &commandLines()
+    {
+        lines();
+        return commands;
     }
     // The latest state line.
     const Json &state()
@@ -105,6 +115,7 @@ public:
     QProcess process;
     Json last;
     std::vector<Json> history;
+    std::vector<Json> commands;
 };
 
 } // namespace cuewise::testing

@@ -38,6 +38,8 @@ public:
         QString namespaces; // empty = the server's default
         QString redisUrl;   // several servers sharing rooms through this Redis; empty = none
         int roomEventRate = 0; // room events a socket may send a second; 0 = the server's default
+        bool osc = false;   // OSC on a free loopback UDP port (oscPort()); off otherwise
+        QString apiKey;     // the show-control key; empty = none
     };
 
     VenueServer() = default;
@@ -74,6 +76,11 @@ public:
             env.insert("ROOM_EVENT_RATE", QString::number(m_settings.roomEventRate));
         else
             env.remove("ROOM_EVENT_RATE");
+        env.insert("OSC_PORT", m_settings.osc ? "0" : "off");
+        if (!m_settings.apiKey.isEmpty())
+            env.insert("API_KEY", m_settings.apiKey);
+        else
+            env.remove("API_KEY");
         if (!m_settings.redisUrl.isEmpty())
             env.insert("REDIS_URL", m_settings.redisUrl);
         else
@@ -87,14 +94,22 @@ public:
             return fail("node did not start: " + m_process->errorString());
 
         static const QRegularExpression listening(R"(^listening on http://127\.0\.0\.1:(\d+)$)");
+        static const QRegularExpression oscListening(
+            R"(^osc listening on udp://127\.0\.0\.1:(\d+)$)");
         QDeadlineTimer deadline(timeoutMs);
+        m_oscPort = 0;
         while (!deadline.hasExpired()) {
+            int port = 0;
             for (const QString &line : lines()) {
-                const auto match = listening.match(line);
-                if (match.hasMatch()) {
-                    m_port = match.captured(1).toInt();
-                    return true;
-                }
+                if (const auto match = listening.match(line); match.hasMatch())
+                    port = match.captured(1).toInt();
+                if (const auto match = oscListening.match(line); match.hasMatch())
+                    m_oscPort = match.captured(1).toInt();
+            }
+            // The OSC line follows the listening line.
+            if (port && (!m_settings.osc || m_oscPort)) {
+                m_port = port;
+                return true;
             }
             if (m_process->state() != QProcess::Running)
                 return fail("server exited: " +
@@ -159,6 +174,8 @@ public:
     // The server's process id (0 when not running), for reading its CPU time from /proc.
     qint64 pid() const { return running() ? m_process->processId() : 0; }
     int port() const { return m_port; }
+    // The OSC UDP port when started with `osc`, else 0.
+    int oscPort() const { return m_oscPort; }
     QString failure() const { return m_failure; }
 
     // The device URL of a namespace.
@@ -213,6 +230,7 @@ private:
     Settings m_settings;
     std::unique_ptr<QProcess> m_process;
     int m_port = 0;
+    int m_oscPort = 0;
     bool m_frozen = false;
     QString m_failure;
     QString m_pending;

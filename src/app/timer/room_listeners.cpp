@@ -3,6 +3,7 @@
 #include "app/config/app_config_service.h"
 #include "app/room/socket_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
+#include "app/timer/show_control.h"
 #include "app/timer/timer_socket_helper.h"
 #include "app/timer/update_data.h"
 #include "base/log.h"
@@ -82,6 +83,7 @@ void ConsoleSocketListener::listen(const std::string &deviceName)
     TimerSocketHelper(viewMdl, deviceName).joinSuccessListen();
     PresteUpdate(viewMdl).presetUpdateListen();
     NetWorkDisconnection::listen(viewMdl);
+    ShowControl::listen(viewMdl);
 }
 
 void UpdateEvent::listenUpdateEvent(SocketHelper &socket, Handler handler)
