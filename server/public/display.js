@@ -24,7 +24,10 @@ const rules = (() => {
     if (r < t) return 'green';
     return t < 0 ? 'red' : 'yellow';
   }
-  // "MM:SS", "-" in front in overrun; the minutes grow past two digits from 100 on.
+  // What the four digits can show, as the native display bounds every received time.
+  const LIMIT = 99 * 60 + 59;
+  const bounded = (t) => Math.min(LIMIT, Math.max(-LIMIT, t));
+  // "MM:SS", "-" in front in overrun.
   function timeText(t) {
     const s = Math.abs(t);
     const digits = [Math.floor(s / 600), Math.floor(s / 60) % 10, Math.floor((s % 60) / 10), s % 10];
@@ -33,7 +36,7 @@ const rules = (() => {
   const COLORS = { green: '#64E864', yellow: '#FFD600', red: '#FF2300', flash: '#FFFFFF' };
   // White on red only; black on green, on yellow and on the white flash.
   const textColor = (background) => (background === 'red' ? 'white' : 'black');
-  return { reminderFor, phaseOf, timeText, textColor, COLORS, BLINK: { periodMs: 500, flashMs: 200 } };
+  return { reminderFor, phaseOf, timeText, textColor, bounded, LIMIT, COLORS, BLINK: { periodMs: 500, flashMs: 200 } };
 })();
 
 if (typeof module !== 'undefined') module.exports = { rules };
@@ -111,7 +114,8 @@ if (typeof document !== 'undefined') {
     }
     const due = () => clock.base - Math.max(0, Math.floor((performance.now() - clock.anchor) / 1000));
     function tick() {
-      while (clock.running && clock.currentTime > due()) {
+      // The overrun stops where the digits end.
+      while (clock.running && clock.currentTime > due() && clock.currentTime > -rules.LIMIT) {
         clock.currentTime -= 1;
         if (clock.currentTime === 0 && remaining && remaining.length) nextSegment();
       }
@@ -187,12 +191,12 @@ if (typeof document !== 'undefined') {
     let bandHeight = -1;
 
     function applyState(data) {
-      let first = data.currentTime ?? null;
-      let rem = data.reminderTime ?? null;
+      let first = data.currentTime === null || data.currentTime === undefined ? null : rules.bounded(data.currentTime);
+      let rem = data.reminderTime === null || data.reminderTime === undefined ? null : rules.bounded(data.reminderTime);
       if (Array.isArray(data.presenter) && data.presenter.length) {
-        first = data.presenter[0];
+        first = rules.bounded(data.presenter[0]);
         rem = rules.reminderFor(first);
-        const last = data.presenter[data.presenter.length - 1];
+        const last = rules.bounded(data.presenter[data.presenter.length - 1]);
         remaining = [first, rem, last, rules.reminderFor(last)];
       }
       if (first !== null) clock.currentTime = first;

@@ -18,8 +18,9 @@ describe('display rules', () => {
   it('shows each state of the shared table as the native display does', () => {
     for (const c of RULES.cases) {
       const where = `${c.currentTime} against ${c.reminderTime}`;
-      assert.equal(rules.timeText(c.currentTime), c.text, where);
-      assert.equal(rules.phaseOf(c.currentTime, c.reminderTime), c.phase, where);
+      const t = rules.bounded(c.currentTime);
+      assert.equal(rules.timeText(t), c.text, where);
+      assert.equal(rules.phaseOf(t, rules.bounded(c.reminderTime)), c.phase, where);
       assert.equal(rules.textColor(c.phase), c.textColor, where);
       assert.equal(rules.COLORS[c.phase], RULES.colors[c.phase], where);
     }

@@ -142,7 +142,9 @@ QString choose(const QString &label, const QString &option)
         }
         for (QAbstractButton *b : node->findChildren<QAbstractButton *>())
             if (b->text() == option && b->isVisible()) {
-                QTest::mouseClick(b, Qt::LeftButton);
+                // Already chosen (the form's default): a second click would take it back.
+                if (!(b->isCheckable() && b->isChecked()))
+                    QTest::mouseClick(b, Qt::LeftButton);
                 return "ok";
             }
         return "err no option " + option;
