@@ -165,14 +165,19 @@ nlohmann::ordered_json AppConfigService::checkedDownload(const Json &downloaded)
 
 QCoro::Task<void> AppConfigService::loadFromWeb(std::string url)
 {
-    // A client of its own: the configuration download must not depend on the shared one.
-    QNetworkAccessManager manager;
-    manager.setTransferTimeout(int(webTimeout.count()));
+    // A client of its own: the configuration download must not depend on the shared one. It and
+    // its reply go through the event loop: this task resumes inside the reply's own signal, and
+    // freeing the reply there would pull it from under that signal.
+    struct DeleteLater
+    {
+        void operator()(QObject *object) const { object->deleteLater(); }
+    };
+    const std::unique_ptr<QNetworkAccessManager, DeleteLater> manager(new QNetworkAccessManager);
+    manager->setTransferTimeout(int(webTimeout.count()));
     if (config.isEmpty())
         co_return;
-    std::unique_ptr<QNetworkReply> reply(
-        manager.get(QNetworkRequest(QUrl(QString::fromStdString(url)))));
-    QNetworkReply *raw = reply.get();
+    QNetworkReply *const reply = manager->get(QNetworkRequest(QUrl(QString::fromStdString(url))));
+    QNetworkReply *raw = reply;
     // The handlers keep their state on the reply and abort through the event loop: aborting
     // inside a signal would resume this task, and free the reply, under the signal's feet.
     QObject::connect(
