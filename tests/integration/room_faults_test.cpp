@@ -101,6 +101,11 @@ struct PeeredRoom
     {
         for (DeviceProcess *d : {&console, &display})
             ASSERT_TRUE(d->waitFor(joined)) << d->last.dump();
+        // The display and the peer asked for the state on joining: the console's answers settle
+        // before a test speaks, or one ordered after the test's own state would win.
+        ASSERT_TRUE(console.waitFor([](const Json &s) { return s["displays"] == 2; }))
+            << console.last.dump();
+        QTest::qWait(500);
     }
     DeviceProcess console;
     DeviceProcess display;
