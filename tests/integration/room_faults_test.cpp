@@ -200,14 +200,24 @@ TEST(RoomFaults, TwoConsolesPressingTogetherLeaveEveryDeviceInOneState)
     }
 }
 
-TEST(RoomFaults, AForgedTimeStaysWithinWhatTheClockShows)
+// A venue server with a console, a display and a bare peer joined in one room.
+class PeeredRoomTest : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start()) << server.failure().toStdString();
+        r = std::make_unique<PeeredRoom>(server);
+        ASSERT_NO_FATAL_FAILURE(r->waitJoined());
+    }
     VenueServer server;
-    ASSERT_TRUE(server.start()) << server.failure().toStdString();
-    PeeredRoom r(server);
-    ASSERT_NO_FATAL_FAILURE(r.waitJoined());
-    DeviceProcess &console = r.console, &display = r.display;
-    RawPeer &peer = r.peer;
+    std::unique_ptr<PeeredRoom> r;
+};
+
+TEST_F(PeeredRoomTest, AForgedTimeStaysWithinWhatTheClockShows)
+{
+    DeviceProcess &console = r->console, &display = r->display;
+    RawPeer &peer = r->peer;
 
     const int limit = 99 * 60 + 59;
     const struct
@@ -234,14 +244,10 @@ TEST(RoomFaults, AForgedTimeStaysWithinWhatTheClockShows)
     }
 }
 
-TEST(RoomFaults, AFloodOfPresetsIsKeptToTheLimitAndTheConsolesSyncStillGoesOut)
+TEST_F(PeeredRoomTest, AFloodOfPresetsIsKeptToTheLimitAndTheConsolesSyncStillGoesOut)
 {
-    VenueServer server;
-    ASSERT_TRUE(server.start()) << server.failure().toStdString();
-    PeeredRoom r(server);
-    ASSERT_NO_FATAL_FAILURE(r.waitJoined());
-    DeviceProcess &console = r.console, &display = r.display;
-    RawPeer &peer = r.peer;
+    DeviceProcess &console = r->console, &display = r->display;
+    RawPeer &peer = r->peer;
 
     for (int batch = 0; batch < 5; ++batch) {
         Json presets = Json::array();
