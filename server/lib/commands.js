@@ -48,16 +48,16 @@ function parseCommand(command, raw = {}) {
   if (typeof command !== 'string' || !Object.hasOwn(COMMANDS, command)) {
     throw new CommandError(404, `unknown command "${String(command).slice(0, 100)}"`);
   }
-  const spec = COMMANDS[command];
-  if (!spec) return {};
-  const given = raw[spec.name];
-  if (given === undefined || given === null || given === '') throw new CommandError(400, `"${spec.name}" is required`);
+  const argument = COMMANDS[command];
+  if (!argument) return {};
+  const given = raw[argument.name];
+  if (given === undefined || given === null || given === '') throw new CommandError(400, `"${argument.name}" is required`);
   const n = wholeNumber(given);
-  if (n === null) throw new CommandError(400, `"${spec.name}" must be a number`);
-  if (n < spec.min || n > spec.max) {
-    throw new CommandError(400, `"${spec.name}" must be from ${spec.min} to ${spec.max}`);
+  if (n === null) throw new CommandError(400, `"${argument.name}" must be a number`);
+  if (n < argument.min || n > argument.max) {
+    throw new CommandError(400, `"${argument.name}" must be from ${argument.min} to ${argument.max}`);
   }
-  return { [spec.name]: n };
+  return { [argument.name]: n };
 }
 
 // At most `limit` commands per client address in each window.

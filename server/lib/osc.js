@@ -29,9 +29,9 @@ async function loadCodec() {
 
 // A command's raw arguments from the OSC arguments after the room.
 function rawArgs(command, rest) {
-  const spec = COMMANDS[command];
-  if (!spec || rest.length === 0) return {};
-  return { [spec.name]: rest[0].value };
+  const argument = COMMANDS[command];
+  if (!argument || rest.length === 0) return {};
+  return { [argument.name]: rest[0].value };
 }
 
 function toBytes(view) {

@@ -7,40 +7,11 @@ const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const fsp = require('node:fs/promises');
-const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const h = require('./helpers');
 const { optionsFromEnv } = require('..');
 const { DEFAULT_EVENTS_DIR, MAX_FILE_BYTES } = require('../lib/events');
-
-// One raw HTTP/1.1 request, so that paths and Host headers reach the server exactly as written.
-function rawGet(port, target, { host = `127.0.0.1:${port}`, method = 'GET' } = {}) {
-  return h.withLimit(
-    new Promise((resolve, reject) => {
-      const socket = net.connect(port, '127.0.0.1');
-      let data = '';
-      socket.setEncoding('utf8');
-      socket.on('data', (d) => (data += d));
-      socket.on('error', reject);
-      socket.on('end', () => {
-        const [head, ...rest] = data.split('\r\n\r\n');
-        const status = Number(/^HTTP\/1\.1 (\d+)/.exec(head)?.[1]);
-        const text = rest.join('\r\n\r\n');
-        let body;
-        try {
-          body = JSON.parse(text);
-        } catch {
-          body = text;
-        }
-        resolve({ status, head, body, text });
-      });
-      const hostLine = host === null ? '' : `Host: ${host}\r\n`;
-      socket.write(`${method} ${target} HTTP/1.1\r\n${hostLine}Connection: close\r\n\r\n`);
-    }),
-    `answer to ${target}`,
-  );
-}
 
 function writeJson(file, value) {
   fs.mkdirSync(path.dirname(file), { recursive: true });
@@ -102,12 +73,12 @@ describe('event routes', () => {
   });
 
   it('answers the whole chain with addresses that point back at the server', async () => {
-    const idDoc = await rawGet(server.port, '/events/E1.json');
+    const idDoc = await h.rawGet(server.port, '/events/E1.json');
     assert.equal(idDoc.status, 200);
     assert.match(idDoc.head, /content-type: application\/json/i);
     assert.deepEqual(idDoc.body, { url: `${base}/events/E1/config` });
 
-    const config = await rawGet(server.port, new URL(idDoc.body.url).pathname);
+    const config = await h.rawGet(server.port, new URL(idDoc.body.url).pathname);
     assert.equal(config.status, 200);
     // A namespace the server does not serve is replaced by one it does.
     assert.deepEqual(config.body, {
@@ -118,7 +89,7 @@ describe('event routes', () => {
       presenterUrl: `${base}/events/E1/presenter`,
     });
 
-    const presenter = await rawGet(server.port, new URL(config.body.presenterUrl).pathname);
+    const presenter = await h.rawGet(server.port, new URL(config.body.presenterUrl).pathname);
     assert.equal(presenter.status, 200);
     assert.equal(presenter.body.total, 1);
     assert.equal(presenter.body.data.length, 1);
@@ -130,7 +101,7 @@ describe('event routes', () => {
     assert.equal(presenter.body.data[0].tenantCode, 'T1');
 
     const sessionPath = new URL(presenter.body.data[0].endpoint.sessionUrl).pathname;
-    const sessions = await rawGet(server.port, `${sessionPath}?eventShortCode=C1`);
+    const sessions = await h.rawGet(server.port, `${sessionPath}?eventShortCode=C1`);
     assert.equal(sessions.status, 200);
     // Sessions without a code belong to the presenter's event; other codes are filtered out.
     assert.deepEqual(
@@ -142,9 +113,9 @@ describe('event routes', () => {
     );
     assert.equal(sessions.body.total, 2);
 
-    assert.deepEqual((await rawGet(server.port, `${sessionPath}?eventShortCode=OTHER`)).body.data.map((s) => s.id), ['s2']);
-    assert.equal((await rawGet(server.port, `${sessionPath}?eventShortCode=NONE`)).body.total, 0);
-    const noCode = await rawGet(server.port, sessionPath);
+    assert.deepEqual((await h.rawGet(server.port, `${sessionPath}?eventShortCode=OTHER`)).body.data.map((s) => s.id), ['s2']);
+    assert.equal((await h.rawGet(server.port, `${sessionPath}?eventShortCode=NONE`)).body.total, 0);
+    const noCode = await h.rawGet(server.port, sessionPath);
     assert.equal(noCode.status, 400);
     assert.deepEqual(noCode.body, { message: 'eventShortCode is required' });
   });
@@ -160,11 +131,11 @@ describe('event routes', () => {
       ['/events/E1/other', 404, 'Not found'],
       ['/', 404, 'Not found'],
     ]) {
-      const res = await rawGet(server.port, target);
+      const res = await h.rawGet(server.port, target);
       assert.equal(res.status, status, target);
       assert.deepEqual(res.body, { message }, target);
     }
-    const post = await rawGet(server.port, '/events/E1.json', { method: 'POST' });
+    const post = await h.rawGet(server.port, '/events/E1.json', { method: 'POST' });
     assert.equal(post.status, 405);
     assert.ok(server.lines.some((l) => l.startsWith('error event BROKEN: config.json')));
   });
@@ -174,14 +145,14 @@ describe('event routes', () => {
     const reads = () => touched.filter((t) => t.name === 'readFile' && t.p.endsWith(`E1${path.sep}sessions.json`)).length;
     const before = reads();
     const target = '/events/E1/sessions?eventShortCode=C1';
-    const answers = await Promise.all(Array.from({ length: 10 }, () => rawGet(server.port, target)));
+    const answers = await Promise.all(Array.from({ length: 10 }, () => h.rawGet(server.port, target)));
     assert.deepEqual(answers.map((a) => a.status), Array(10).fill(200));
     assert.ok(reads() - before <= 1, `${reads() - before} reads`);
 
     const original = fs.readFileSync(sessionsFile, 'utf8');
     try {
       writeJson(sessionsFile, [{ id: 's9', venueId: 'v9', venue: 'Z' }]);
-      const changed = await rawGet(server.port, target);
+      const changed = await h.rawGet(server.port, target);
       assert.deepEqual(changed.body.data.map((s) => s.id), ['s9']);
     } finally {
       fs.writeFileSync(sessionsFile, original);
@@ -216,7 +187,7 @@ describe('event routes', () => {
       `http://evil/events/../secret.json`,
     ];
     for (const target of attempts) {
-      const res = await rawGet(server.port, target);
+      const res = await h.rawGet(server.port, target);
       assert.equal(res.status, 404, target);
       assert.equal(typeof res.body.message, 'string', target);
       assert.ok(!res.text.includes('LEAK'), target);
@@ -246,7 +217,7 @@ describe('event routes', () => {
       ['-evil', own],
       ['x'.repeat(300), own],
     ]) {
-      const res = await rawGet(server.port, '/events/E1.json', { host });
+      const res = await h.rawGet(server.port, '/events/E1.json', { host });
       assert.equal(res.status, 200, String(host));
       assert.equal(res.body.url, url, String(host));
     }
@@ -264,13 +235,13 @@ describe('the example event', () => {
   it('is a conference with four rooms, some sessions sharing a venue', async (t) => {
     const server = await h.startServer();
     t.after(() => server.close());
-    const idDoc = await rawGet(server.port, '/events/DEMO2026.json');
+    const idDoc = await h.rawGet(server.port, '/events/DEMO2026.json');
     assert.equal(idDoc.status, 200);
-    const config = (await rawGet(server.port, new URL(idDoc.body.url).pathname)).body;
+    const config = (await h.rawGet(server.port, new URL(idDoc.body.url).pathname)).body;
     assert.equal(config.form.name, 'timerForm');
-    const presenter = (await rawGet(server.port, new URL(config.presenterUrl).pathname)).body.data[0];
+    const presenter = (await h.rawGet(server.port, new URL(config.presenterUrl).pathname)).body.data[0];
     const sessionPath = new URL(presenter.endpoint.sessionUrl).pathname;
-    const sessions = (await rawGet(server.port, `${sessionPath}?eventShortCode=${presenter.eventShortCode}`)).body.data;
+    const sessions = (await h.rawGet(server.port, `${sessionPath}?eventShortCode=${presenter.eventShortCode}`)).body.data;
     const venues = new Map(sessions.map((s) => [s.venueId, s.venue]));
     assert.equal(venues.size, 4);
     assert.ok(sessions.length > venues.size);

@@ -1,5 +1,6 @@
 'use strict';
 
+const net = require('node:net');
 const { io: connect } = require('socket.io-client');
 const { createServer } = require('..');
 
@@ -97,10 +98,45 @@ function envelope(destinations, socketEvent, payload = { member: 'x' }, sources 
   return { destinations, payload, socketEvent, sources, tenantCode: 'T1' };
 }
 
+// One raw HTTP/1.1 request, so that paths and Host headers reach the server exactly as written.
+function rawGet(port, target, { host = `127.0.0.1:${port}`, method = 'GET' } = {}) {
+  return withLimit(
+    new Promise((resolve, reject) => {
+      const socket = net.connect(port, '127.0.0.1');
+      let data = '';
+      socket.setEncoding('utf8');
+      socket.on('data', (d) => (data += d));
+      socket.on('error', reject);
+      socket.on('end', () => {
+        const [head, ...rest] = data.split('\r\n\r\n');
+        const status = Number(/^HTTP\/1\.1 (\d+)/.exec(head)?.[1]);
+        const text = rest.join('\r\n\r\n');
+        let body;
+        try {
+          body = JSON.parse(text);
+        } catch {
+          body = text;
+        }
+        const fields = Object.fromEntries(
+          head.split('\r\n').slice(1).map((line) => {
+            const at = line.indexOf(':');
+            return [line.slice(0, at).trim().toLowerCase(), line.slice(at + 1).trim()];
+          }),
+        );
+        resolve({ status, head, headers: { get: (name) => fields[name.toLowerCase()] }, body, text });
+      });
+      const hostLine = host === null ? '' : `Host: ${host}\r\n`;
+      socket.write(`${method} ${target} HTTP/1.1\r\n${hostLine}Connection: close\r\n\r\n`);
+    }),
+    `answer to ${target}`,
+  );
+}
+
 const ACK_KEYS = ['data', 'isNew', 'message', 'total', 'version', 'timestampBegin', 'timestampEnd'];
 const ERR_ACK_KEYS = ['data', 'isNew', 'message', 'total', 'version', 'err', 'timestampBegin', 'timestampEnd'];
 
 module.exports = {
+  rawGet,
   NS,
   ACK_KEYS,
   ERR_ACK_KEYS,

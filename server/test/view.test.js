@@ -6,9 +6,9 @@
 const { describe, it } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const http = require('node:http');
 const path = require('node:path');
-const { serverFixture, join } = require('./helpers');
+const h = require('./helpers');
+const { serverFixture, join } = h;
 const { parseViewRoute } = require('../lib/view');
 const { rules } = require('../public/display');
 
@@ -73,14 +73,7 @@ describe('view routes', () => {
   const fx = serverFixture();
   const get = (p, init) => fetch(`${fx.server.url}${p}`, init);
   // The path exactly as written: fetch would resolve dot segments before sending.
-  const rawGet = (p) =>
-    new Promise((resolve, reject) => {
-      const req = http.get({ host: '127.0.0.1', port: fx.server.port, path: p }, (res) => {
-        res.resume();
-        res.on('end', () => resolve({ status: res.statusCode, headers: { get: (h) => res.headers[h] } }));
-      });
-      req.on('error', reject);
-    });
+  const rawGet = (p) => h.rawGet(fx.server.port, p);
 
   it('serves the page, its files and the Socket.IO client; nothing else under /view/', async () => {
     const cases = [
