@@ -52,6 +52,21 @@ public:
     // action. False when a display had not applied it within `timeoutMs`.
     bool toggle(TestDevice &console, int timeoutMs, const std::function<void()> &justBefore = {})
     {
+        return perform(console, timeoutMs, [&] {
+            if (justBefore)
+                justBefore();
+            begin_ = std::chrono::steady_clock::now();
+            if (!console.vm().clock.isRunning())
+                console.vm().start(console.connected());
+            else
+                console.vm().stop(console.connected());
+        });
+    }
+
+    // Runs `act`, which must restart the timing (`restart()`) and then start or pause the room
+    // by some other path than the console's own buttons (show control, say).
+    bool perform(TestDevice &console, int timeoutMs, const std::function<void()> &act)
+    {
         std::fill(applied_.begin(), applied_.end(), -1);
         missing_ = int(applied_.size());
         expected_ = !console.vm().clock.isRunning();
@@ -59,17 +74,13 @@ public:
         timeout.setSingleShot(true);
         QObject::connect(&timeout, &QTimer::timeout, &loop_, &QEventLoop::quit);
         timeout.start(timeoutMs);
-        if (justBefore)
-            justBefore();
-        begin_ = std::chrono::steady_clock::now();
-        if (expected_)
-            console.vm().start(console.connected());
-        else
-            console.vm().stop(console.connected());
+        act();
         if (missing_ > 0)
             loop_.exec();
         return missing_ <= 0;
     }
+
+    void restart() { begin_ = std::chrono::steady_clock::now(); }
 
     // Milliseconds from the action to each display's applying it.
     const std::vector<double> &applied() const { return applied_; }

@@ -217,7 +217,7 @@ void *realloc(void *p, std::size_t size) noexcept
 
 namespace cuewise::test {
 
-void AllocationCounter::start(bool recordSites)
+void AllocationCounter::start(bool recordSites, bool clearSites)
 {
     // The first backtrace loads the unwinder, which allocates: not inside a count.
     static const bool warm = [] {
@@ -228,7 +228,7 @@ void AllocationCounter::start(bool recordSites)
     (void)warm;
     takeCodeRanges();
     recording = recordSites;
-    if (recordSites)
+    if (recordSites && clearSites)
         sites().clear();
     ownCount = 0;
     qtCount = 0;

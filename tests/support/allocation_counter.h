@@ -26,8 +26,9 @@ struct AllocationCount
 class AllocationCounter
 {
 public:
-    // Opens a count on this thread; `recordSites` keeps where the own allocations come from.
-    static void start(bool recordSites = false);
+    // Opens a count on this thread; `recordSites` keeps where the own allocations come from,
+    // adding to the sites kept so far unless `clearSites`.
+    static void start(bool recordSites = false, bool clearSites = true);
     static AllocationCount stop();
     // Own allocations by site ("innermost application function <- library function called"),
     // of the last count opened with recordSites.

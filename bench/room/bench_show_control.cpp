@@ -1,0 +1,151 @@
+// Time from a show-control HTTP command ("toggle") to every display having applied it, beside the
+// console's own start/pause in the same room and the same run: the command goes to the venue
+// server, on to the console, which carries it out as its button would. Complete devices in one
+// process, one console and 1 or 50 displays, the venue server in its own. Printed, never asserted.
+//   bench_show_control [actions per path, default 100]
+#include "base/headless_window_manager.h"
+#include "base/log.h"
+#include "base/platform.h"
+#include "quantiles.h"
+#include "room_action.h"
+#include "support/room_devices.h"
+#include "support/venue_server.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace cuewise;
+using namespace cuewise::testing;
+
+namespace {
+
+struct Series
+{
+    std::vector<double> last;     // the slowest display of each action
+    std::vector<double> answered; // HTTP only: the 200 answer's arrival
+};
+
+void print(const char *what, const Series &s)
+{
+    const auto q = quantiles(s.last, {0.5, 0.99});
+    std::printf("  %-26s every display applied p50 %7.2f ms  p99 %7.2f ms", what, q[0], q[1]);
+    if (!s.answered.empty()) {
+        const auto a = quantiles(s.answered, {0.5, 0.99});
+        std::printf(" | answered p50 %7.2f  p99 %7.2f", a[0], a[1]);
+    }
+    std::printf("\n");
+}
+
+// Waits `ms` in the event loop (QTest's wait would sleep through the devices' traffic).
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool run(const VenueServer &server, int actions, int displayCount)
+{
+    const std::string room = "show-" + std::to_string(displayCount);
+    auto joined = joinRoomOf(server.url().toString().toStdString(), room, displayCount, 60000);
+    if (!joined.joined) {
+        std::fprintf(stderr, "displays did not all join\n");
+        return false;
+    }
+    auto &console = joined.console;
+    pause(200);
+
+    QNetworkAccessManager http;
+    const QUrl command(QString("http://127.0.0.1:%1/api/v1/rooms/%2/toggle")
+                           .arg(server.port())
+                           .arg(QString::fromStdString(room)));
+    RoomAction action(joined.displays);
+    Series own, viaHttp;
+    int failed = 0;
+    const int warmUp = 10;
+    // The two paths alternate, so both see the same machine; actions are spaced as a person or a
+    // button desk would space them (the server bounds commands to 20 a second per address).
+    for (int a = 0; a < 2 * (warmUp + actions) && failed == 0; ++a) {
+        const bool byHttp = a % 2 == 1;
+        auto answeredAt = std::make_shared<double>(-1);
+        bool ok;
+        if (byHttp) {
+            ok = action.perform(*console, 30000, [&] {
+                action.restart();
+                const auto begin = std::chrono::steady_clock::now();
+                QNetworkReply *reply = http.get(QNetworkRequest(command));
+                QObject::connect(reply, &QNetworkReply::finished, reply, [reply, begin, answeredAt] {
+                    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
+                        *answeredAt = millisSince(begin);
+                    else
+                        std::fprintf(stderr, "command answered %d: %s\n",
+                                     reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                                     reply->readAll().constData());
+                    reply->deleteLater();
+                });
+            });
+        } else {
+            ok = action.toggle(*console, 30000);
+        }
+        if (!ok) {
+            std::fprintf(stderr, "action %d did not reach every display\n", a);
+            ++failed;
+            break;
+        }
+        const auto &applied = action.applied();
+        const double slowest = *std::max_element(applied.begin(), applied.end());
+        // Lets the HTTP answer arrive and keeps the pace under the server's command bound.
+        pause(60);
+        if (a < 2 * warmUp)
+            continue;
+        if (byHttp) {
+            viaHttp.last.push_back(slowest);
+            if (*answeredAt >= 0)
+                viaHttp.answered.push_back(*answeredAt);
+        } else {
+            own.last.push_back(slowest);
+        }
+    }
+    console->vm().stop(false);
+    for (auto &d : joined.displays)
+        d->vm().clock.stop();
+
+    std::printf("%d display%s in the room, %zu actions per path\n", displayCount,
+                displayCount == 1 ? "" : "s", own.last.size());
+    print("console's own action", own);
+    print("HTTP command (toggle)", viaHttp);
+    const double a = quantiles(viaHttp.last, {0.5})[0], b = quantiles(own.last, {0.5})[0];
+    if (b > 0)
+        std::printf("  %-26s p50 %.2f\n", "ratio (HTTP / own)", a / b);
+    return failed == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int actions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    if (qEnvironmentVariableIsEmpty("CUEWISE_SOURCE_DIR"))
+        qputenv("CUEWISE_SOURCE_DIR", CUEWISE_SOURCE_DIR_DEFAULT);
+    Platform::setWindowManager(std::make_shared<HeadlessWindowManager>());
+    VenueServer server({.roomEventRate = 1000000});
+    if (!server.start()) {
+        std::fprintf(stderr, "venue server: %s\n", server.failure().toUtf8().constData());
+        return 1;
+    }
+    std::printf("show-control command against the console's own action, venue server on loopback\n");
+    bool ok = true;
+    for (int displays : {1, 50}) {
+        LogCapture quiet; // the devices' diagnostics would swamp the figures
+        ok = run(server, actions, displays) && ok;
+    }
+    server.stop();
+    return ok ? 0 : 1;
+}
