@@ -1,7 +1,9 @@
 // The application as the host runs it, for the footprint bench: a window with the timer screen,
-// the clock either counting from 59:59 or left stopped. Runs until killed.
-//   footprint_app counting|idle
+// the clock either counting from 59:59 or left stopped. Runs until killed; with "startup", ends
+// once the window is first painted (see first_paint.h).
+//   footprint_app counting|idle|startup
 #include "app/startup/app_main.h"
+#include "first_paint.h"
 #include "app/ui/event_timer.h"
 
 #include <QApplication>
@@ -36,7 +38,10 @@ private:
 int main(int argc, char **argv)
 {
     const bool counting = argc > 1 && std::strcmp(argv[1], "counting") == 0;
+    const bool startup = argc > 1 && std::strcmp(argv[1], "startup") == 0;
     QApplication app(argc, argv);
+    if (startup)
+        FirstPaint::install();
     QWidget window;
     window.resize(1280, 720);
     HostServices services;
@@ -60,7 +65,9 @@ int main(int argc, char **argv)
             screen->model().updateVeTimer(state);
         });
     }
-    std::printf("ready\n");
-    std::fflush(stdout);
+    if (!startup) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    }
     return app.exec();
 }

@@ -12,11 +12,12 @@
 #include "support/venue_server.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -61,10 +62,38 @@ bool run(const VenueServer &server, int actions, int displayCount)
     auto &console = joined.console;
     pause(200);
 
-    QNetworkAccessManager http;
-    const QUrl command(QString("http://127.0.0.1:%1/api/v1/rooms/%2/toggle")
-                           .arg(server.port())
-                           .arg(QString::fromStdString(room)));
+    // A raw request on one kept-alive connection, as a button desk sends it: Qt's own HTTP client
+    // runs on a thread of its own and would add its hand-over to every figure.
+    QTcpSocket http;
+    http.connectToHost(QHostAddress::LocalHost, quint16(server.port()));
+    if (!http.waitForConnected(5000)) {
+        std::fprintf(stderr, "cannot connect to the venue server\n");
+        return false;
+    }
+    http.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    const QByteArray request = "GET /api/v1/rooms/" + QByteArray::fromStdString(room) +
+                               "/toggle HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n";
+    QByteArray answer;
+    std::chrono::steady_clock::time_point askedAt;
+    double *answeredAt = nullptr;
+    QObject::connect(&http, &QTcpSocket::readyRead, [&] {
+        answer += http.readAll();
+        // One small JSON answer per request: complete once its body (Content-Length) is in.
+        const int head = answer.indexOf("\r\n\r\n");
+        if (head < 0)
+            return;
+        const int at = answer.toLower().indexOf("content-length:");
+        if (at < 0 || at > head)
+            return;
+        const int length = answer.mid(at + 15, answer.indexOf("\r\n", at) - at - 15).trimmed().toInt();
+        if (answer.size() < head + 4 + length)
+            return;
+        if (!answer.startsWith("HTTP/1.1 200"))
+            std::fprintf(stderr, "command answered: %.200s\n", answer.constData());
+        else if (answeredAt)
+            *answeredAt = millisSince(askedAt);
+        answer.remove(0, head + 4 + length);
+    });
     RoomAction action(joined.displays);
     Series own, viaHttp;
     int failed = 0;
@@ -73,22 +102,14 @@ bool run(const VenueServer &server, int actions, int displayCount)
     // button desk would space them (the server bounds commands to 20 a second per address).
     for (int a = 0; a < 2 * (warmUp + actions) && failed == 0; ++a) {
         const bool byHttp = a % 2 == 1;
-        auto answeredAt = std::make_shared<double>(-1);
+        double answered = -1;
+        answeredAt = &answered;
         bool ok;
         if (byHttp) {
             ok = action.perform(*console, 30000, [&] {
                 action.restart();
-                const auto begin = std::chrono::steady_clock::now();
-                QNetworkReply *reply = http.get(QNetworkRequest(command));
-                QObject::connect(reply, &QNetworkReply::finished, reply, [reply, begin, answeredAt] {
-                    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
-                        *answeredAt = millisSince(begin);
-                    else
-                        std::fprintf(stderr, "command answered %d: %s\n",
-                                     reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                                     reply->readAll().constData());
-                    reply->deleteLater();
-                });
+                askedAt = std::chrono::steady_clock::now();
+                http.write(request);
             });
         } else {
             ok = action.toggle(*console, 30000);
@@ -102,12 +123,13 @@ bool run(const VenueServer &server, int actions, int displayCount)
         const double slowest = *std::max_element(applied.begin(), applied.end());
         // Lets the HTTP answer arrive and keeps the pace under the server's command bound.
         pause(60);
+        answeredAt = nullptr;
         if (a < 2 * warmUp)
             continue;
         if (byHttp) {
             viaHttp.last.push_back(slowest);
-            if (*answeredAt >= 0)
-                viaHttp.answered.push_back(*answeredAt);
+            if (answered >= 0)
+                viaHttp.answered.push_back(answered);
         } else {
             own.last.push_back(slowest);
         }
