@@ -30,6 +30,7 @@ struct Series
 {
     std::vector<double> last;     // the slowest display of each action
     std::vector<double> answered; // HTTP only: the 200 answer's arrival
+    std::vector<double> carried;  // HTTP only: the console carrying the command out
 };
 
 void print(const char *what, const Series &s)
@@ -38,7 +39,9 @@ void print(const char *what, const Series &s)
     std::printf("  %-26s every display applied p50 %7.2f ms  p99 %7.2f ms", what, q[0], q[1]);
     if (!s.answered.empty()) {
         const auto a = quantiles(s.answered, {0.5, 0.99});
-        std::printf(" | answered p50 %7.2f  p99 %7.2f", a[0], a[1]);
+        const auto c = quantiles(s.carried, {0.5, 0.99});
+        std::printf(" | console carried out p50 %7.2f | answered p50 %7.2f  p99 %7.2f", c[0],
+                    a[0], a[1]);
     }
     std::printf("\n");
 }
@@ -97,6 +100,12 @@ bool run(const VenueServer &server, int actions, int displayCount)
     RoomAction action(joined.displays);
     Series own, viaHttp;
     int failed = 0;
+    // When the console carried the command out, from the request.
+    double carried = -1;
+    const int consoleListener = console->vm().addListener([&] {
+        if (carried < 0 && answeredAt)
+            carried = millisSince(askedAt);
+    });
     const int warmUp = 10;
     // The two paths alternate, so both see the same machine; actions are spaced as a person or a
     // button desk would space them (the server bounds commands to 20 a second per address).
@@ -109,7 +118,9 @@ bool run(const VenueServer &server, int actions, int displayCount)
             ok = action.perform(*console, 30000, [&] {
                 action.restart();
                 askedAt = std::chrono::steady_clock::now();
+                carried = -1;
                 http.write(request);
+                http.flush();
             });
         } else {
             ok = action.toggle(*console, 30000);
@@ -130,10 +141,13 @@ bool run(const VenueServer &server, int actions, int displayCount)
             viaHttp.last.push_back(slowest);
             if (answered >= 0)
                 viaHttp.answered.push_back(answered);
+            if (carried >= 0)
+                viaHttp.carried.push_back(carried);
         } else {
             own.last.push_back(slowest);
         }
     }
+    console->vm().removeListener(consoleListener);
     console->vm().stop(false);
     for (auto &d : joined.displays)
         d->vm().clock.stop();
