@@ -290,7 +290,8 @@ Json SavedMessage::toJson() const
     map["id"] = id ? Json(*id) : Json(nullptr);
     map["text"] = text;
     map["color"] = color;
-    for (const auto &[key, value] : RepoData::toJson().items())
+    const Json base = RepoData::toJson();
+    for (const auto &[key, value] : base.items())
         map[key] = value;
     return map;
 }
