@@ -487,6 +487,15 @@ void SpeakerMessages::dispose(EventTimerViewMdl &vm)
     vm.speakerMessage.flashTimer.reset();
 }
 
+void SpeakerMessages::togglePanel(EventTimerViewMdl &vm)
+{
+    auto &state = vm.speakerMessage;
+    state.panelOpen = !state.panelOpen && vm.isConsole();
+    if (state.panelOpen && vm.isPresetsOpen)
+        vm.changPresetsOpen();
+    vm.notifyListeners();
+}
+
 void SpeakerMessages::loadSaved(EventTimerViewMdl &vm)
 {
     auto &state = vm.speakerMessage;

@@ -120,6 +120,8 @@ struct SpeakerMessageState
     // Colour of the console's message draft and the saved list, when there is a store.
     std::shared_ptr<SavedMessageRepoService> savedRepo;
     std::vector<SavedMessage> saved;
+    // The console's message panel is open (the clock's keys rest meanwhile).
+    bool panelOpen = false;
 };
 
 // The operations on a view-model's message.
@@ -152,6 +154,9 @@ public:
     // The message the screens should show now (null when none is shown).
     static const SpeakerMessage *shown(const EventTimerViewMdl &vm);
     static void dispose(EventTimerViewMdl &vm);
+
+    // Opens the console's message panel, or closes it when open; the preset panel closes.
+    static void togglePanel(EventTimerViewMdl &vm);
 
     // The saved list: loaded from the store, added to, deleted from. Store failures reach the
     // caller.
