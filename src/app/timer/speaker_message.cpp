@@ -35,7 +35,7 @@ struct NamedColor
 // dark plate.
 constexpr std::array<NamedColor, 4> kNamedColors{{{"white", 0xFFFFFFFF},
                                                   {"yellow", 0xFFFFE14D},
-                                                  {"red", 0xFFFF5A4D},
+                                                  {"red", 0xFFFF7062},
                                                   {"green", 0xFF5CFF7A}}};
 
 bool isHex(char c)
