@@ -12,7 +12,8 @@
 // preset add TOTAL REMINDER (seconds), preset apply N (0 = the first), message TEXT (shows TEXT on
 // the room's screens; "message" alone hides it), message-color #RRGGBB, focus on|off,
 // blackout on|off, message-flash, quit; a display takes only quit. The lines also carry
-// "speakerMessage" (the room's message, null when none) and on a console "messageSeen". A console also carries out the venue's show-control commands and prints a line for each:
+// "speakerMessage" (the room's message, null when none) and on a console "messageSeen". A console
+// also carries out the venue's show-control commands and prints a line for each:
 //   {"t_us":…,"command":"add","args":{"seconds":60},"ok":true,"error":null}
 // The end of the input leaves the device running (a display needs none); quit, SIGINT or
 // SIGTERM end it.

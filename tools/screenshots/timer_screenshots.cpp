@@ -144,14 +144,17 @@ void messageShots()
         vm.role = "Display";
         vm.timerView = TimerView::speakerView;
         vm.updateVeTimer(state(300, 60, true));
-        showMessage(vm, "Please wrap up: the interview with the panel starts in five minutes "
-                        "on the main stage, microphones are ready",
+        showMessage(vm,
+                    "Please wrap up: the interview with the panel starts in five minutes "
+                    "on the main stage, microphones are ready",
                     "yellow");
     });
     shot("message_panel", QSize(500, 300), [&](EventTimerViewMdl &vm) {
         vm.updateVeTimer(state(300, 60, false));
-        for (const auto &[t, c] : {std::pair{"5 minutes", "yellow"}, {"Wrap up", "red"},
-                                   {"Mic off", "white"}, {"Interview now", "green"}})
+        for (const auto &[t, c] : {std::pair{"5 minutes", "yellow"},
+                                   {"Wrap up", "red"},
+                                   {"Mic off", "white"},
+                                   {"Interview now", "green"}})
             SpeakerMessages::addSaved(vm, t, c);
         vm.displayCount = 3;
         showMessage(vm, "Wrap up", "red", false, true);

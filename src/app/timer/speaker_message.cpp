@@ -33,10 +33,8 @@ struct NamedColor
 };
 // The four named colours; green and red are lighter than the screen's own so that they read on a
 // dark plate.
-constexpr std::array<NamedColor, 4> kNamedColors{{{"white", 0xFFFFFFFF},
-                                                  {"yellow", 0xFFFFE14D},
-                                                  {"red", 0xFFFF7062},
-                                                  {"green", 0xFF5CFF7A}}};
+constexpr std::array<NamedColor, 4> kNamedColors{
+    {{"white", 0xFFFFFFFF}, {"yellow", 0xFFFFE14D}, {"red", 0xFFFF7062}, {"green", 0xFF5CFF7A}}};
 
 bool isHex(char c)
 {
@@ -210,8 +208,7 @@ bool isMessageColor(std::string_view color)
 
 Color messageColorValue(std::string_view color)
 {
-    if (color.size() == 7 && color[0] == '#' &&
-        std::all_of(color.begin() + 1, color.end(), isHex))
+    if (color.size() == 7 && color[0] == '#' && std::all_of(color.begin() + 1, color.end(), isHex))
         return 0xFF000000u | Color(std::stoul(std::string(color.substr(1)), nullptr, 16));
     for (const NamedColor &c : kNamedColors)
         if (c.name == color)
@@ -511,8 +508,7 @@ void SpeakerMessages::loadSaved(EventTimerViewMdl &vm)
     vm.notifyListeners();
 }
 
-std::optional<std::string> SpeakerMessages::addSaved(EventTimerViewMdl &vm,
-                                                     const std::string &text,
+std::optional<std::string> SpeakerMessages::addSaved(EventTimerViewMdl &vm, const std::string &text,
                                                      const std::string &color)
 {
     if (const auto error = messageTextError(text))

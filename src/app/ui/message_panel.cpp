@@ -129,8 +129,7 @@ MessagePanel::MessagePanel(EventTimerViewMdl &vm, QWidget *parent)
                      [this] { showMessage(text_->text().toStdString(), chosenColor()); });
     // A paste keeps its words, not its line breaks or other control characters.
     QObject::connect(text_, &QLineEdit::textEdited, this, [this](const QString &t) {
-        const QString clean =
-            QString::fromStdString(withoutControlCharacters(t.toStdString()));
+        const QString clean = QString::fromStdString(withoutControlCharacters(t.toStdString()));
         if (clean != t)
             text_->setText(clean);
     });
@@ -290,7 +289,7 @@ QToolButton *messageEntry(EventTimerViewMdl &vm, QWidget *bar)
 {
     auto *entry = new QToolButton(bar);
     entry->setObjectName("messageToggle");
-    entry->setToolTip("Message (M)");
+    entry->setToolTip("Message");
     entry->setAccessibleName("Message");
     entry->setIcon(bubbleIcon(false));
     entry->setIconSize(QSize(22, 22));

@@ -176,6 +176,7 @@ void TopBar::refresh(const EventTimerViewMdl &vm)
     const bool consoleEntries = vm.isConsole() && !vm.isShowEventId;
     ui::setShown(sync_, consoleEntries);
     ui::setShown(presets_, consoleEntries);
+    ui::setShown(message_, consoleEntries);
     if (vm.presetDurationCount() != presetCount_) {
         presetCount_ = vm.presetDurationCount();
         presets_->setText(QString("(%1)").arg(presetCount_));

@@ -1,9 +1,9 @@
 // Show-control commands carried out on a console's view-model: the same operations as the
 // operator's buttons, arguments checked, refusals explained.
 #include "app/room/message_json.h"
-#include "app/timer/speaker_message.h"
 #include "app/timer/reminder_rule.h"
 #include "app/timer/show_control.h"
+#include "app/timer/speaker_message.h"
 #include "support/presets_fixture.h"
 
 using namespace cuewise;
@@ -171,9 +171,11 @@ TEST_F(ShowControlTest, RefusalsSayWhyAndChangeNothing)
         {"preset", {{"index", "0"}}, "\"index\" must be a whole number"},
         {"launch", Json::object(), "unknown command \"launch\""},
         {"message", Json::object(), "\"text\" must be a text"},
-        {"message", {{"text", std::string(281, 'x')}},
+        {"message",
+         {{"text", std::string(281, 'x')}},
          "Message not sent: the message has 281 characters; at most 280 are shown."},
-        {"message", {{"text", "hi"}, {"color", "blue"}},
+        {"message",
+         {{"text", "hi"}, {"color", "blue"}},
          "Message not sent: the colour must be white, yellow, red, green or #RRGGBB."},
         {"focus", {{"on", 1}}, "\"on\" must be true or false"},
         {"message/show", Json::object(), "unknown command \"message/show\""},

@@ -77,7 +77,9 @@ TEST(SpeakerMessageFormat, ReadsStrictlyAndWritesItsKeysInOrder)
     EXPECT_EQ(m.color, "white");
     EXPECT_FALSE(m.visible);
     EXPECT_EQ(SpeakerMessage::fromJson(message()).toJson(), message());
-    EXPECT_EQ(withoutControlCharacters("a\tb\x01" "c\nd"), "a bc d");
+    EXPECT_EQ(withoutControlCharacters("a\tb\x01"
+                                       "c\nd"),
+              "a bc d");
 }
 
 TEST(SpeakerMessageFormat, ThePlateContrastsWithEveryTextColour)
@@ -134,9 +136,9 @@ TEST_F(SpeakerMessageRoom, TheConsoleCountsEachDisplaysReceiptForItsCurrentMessa
     const std::string id = vm->speakerMessage.current->id;
     EXPECT_EQ(vm->speakerMessage.current->text, "Mic off");
     auto receipt = [&](const std::string &member, const std::string &forId) {
-        SpeakerMessages::receipt(
-            *vm, SocketNotificationPayload({"stage"}, {{"member", member}, {"id", forId}},
-                                           "message:receive", {member}, ""));
+        SpeakerMessages::receipt(*vm, SocketNotificationPayload({"stage"},
+                                                                {{"member", member}, {"id", forId}},
+                                                                "message:receive", {member}, ""));
     };
     receipt("d1", id);
     receipt("d1", id);
@@ -178,8 +180,8 @@ TEST_F(SpeakerMessageRoom, TheSavedListSurvivesARestart)
     QTemporaryDir dir;
     {
         auto vm = makeViewModel();
-        vm->speakerMessage.savedRepo =
-            std::make_shared<SavedMessageRepoService>(makeSavedMessageClient(dir.path().toStdString()));
+        vm->speakerMessage.savedRepo = std::make_shared<SavedMessageRepoService>(
+            makeSavedMessageClient(dir.path().toStdString()));
         ASSERT_EQ(SpeakerMessages::addSaved(*vm, " 5 minutes ", "yellow"), std::nullopt);
         ASSERT_EQ(SpeakerMessages::addSaved(*vm, "Wrap up", "red"), std::nullopt);
         ASSERT_EQ(SpeakerMessages::addSaved(*vm, "Mic off", "white"), std::nullopt);

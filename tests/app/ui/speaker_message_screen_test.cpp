@@ -112,11 +112,12 @@ TEST_F(SpeakerMessageScreen, TheLineFitsEverySizeAndBackgroundWithoutCuttingAWor
         bool flash;
     };
     for (const QSize size : {QSize(500, 300), QSize(340, 200), QSize(200, 100)}) {
-        for (const Background &b :
-             {Background{"green", 754, false}, {"yellow", 58, false}, {"red", -754, false},
-              {"flash", 754, true}}) {
-            SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) +
-                         " " + b.name);
+        for (const Background &b : {Background{"green", 754, false},
+                                    {"yellow", 58, false},
+                                    {"red", -754, false},
+                                    {"flash", 754, true}}) {
+            SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + " " +
+                         b.name);
             root->resize(size);
             UpdateData state;
             state.currentTime = b.time;

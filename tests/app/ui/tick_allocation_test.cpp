@@ -2,9 +2,9 @@
 // in each view: the view-model's tick, the screen's refresh and the digits' painting make no text,
 // no layout and no image. What Qt allocates itself to schedule and paint the repaint is left out
 // (see allocation_counter.h): the application cannot draw without it.
+#include "app/timer/speaker_message.h"
 #include "app/ui/clock_glyph.h"
 #include "app/ui/event_timer.h"
-#include "app/timer/speaker_message.h"
 #include "app/ui/root.h"
 #include "support/allocation_counter.h"
 #include "support/screen_fixture.h"
