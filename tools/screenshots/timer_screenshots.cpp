@@ -149,18 +149,25 @@ void messageShots()
                     "on the main stage, microphones are ready",
                     "yellow");
     });
-    shot("message_panel", QSize(500, 300), [&](EventTimerViewMdl &vm) {
-        vm.updateVeTimer(state(300, 60, false));
-        for (const auto &[t, c] : {std::pair{"5 minutes", "yellow"},
-                                   {"Wrap up", "red"},
-                                   {"Mic off", "white"},
-                                   {"Interview now", "green"}})
-            SpeakerMessages::addSaved(vm, t, c);
-        vm.displayCount = 3;
-        showMessage(vm, "Wrap up", "red", false, true);
-        vm.speakerMessage.seenBy = {"a", "b"};
-        SpeakerMessages::togglePanel(vm);
-    });
+    for (const QSize size : {QSize(500, 300), QSize(340, 200), QSize(200, 100)}) {
+        const QString name =
+            size.width() == 500
+                ? QString("message_panel")
+                : QString("message_panel_%1x%2").arg(size.width()).arg(size.height());
+        shot(qPrintable(name), size, [&](EventTimerViewMdl &vm) {
+            vm.updateVeTimer(state(300, 60, false));
+            if (vm.speakerMessage.saved.empty())
+                for (const auto &[t, c] : {std::pair{"5 minutes", "yellow"},
+                                           {"Wrap up", "red"},
+                                           {"Mic off", "white"},
+                                           {"Interview now", "green"}})
+                    SpeakerMessages::addSaved(vm, t, c);
+            vm.displayCount = 3;
+            showMessage(vm, "Wrap up", "red", false, true);
+            vm.speakerMessage.seenBy = {"a", "b"};
+            SpeakerMessages::togglePanel(vm);
+        });
+    }
 }
 
 } // namespace

@@ -30,6 +30,7 @@ QToolButton *button(QWidget *parent, const char *name, const QString &text)
     b->setText(text);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    b->setStyleSheet("QToolButton { padding: 0px 2px; }");
     return b;
 }
 
@@ -212,7 +213,8 @@ void MessagePanel::opened()
 
 void MessagePanel::refresh(const EventTimerViewMdl &vm, double h)
 {
-    const int px = std::clamp(int(0.055 * h), 10, 18);
+    // Small windows get small text rather than cut buttons.
+    const int px = std::clamp(int(0.055 * h), 7, 16);
     if (px != fontPx_) {
         fontPx_ = px;
         ui::setPixelSize(this, px);
