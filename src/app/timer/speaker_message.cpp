@@ -458,10 +458,16 @@ void SpeakerMessages::receipt(EventTimerViewMdl &vm, const SocketNotificationPay
 void SpeakerMessages::answerRequest(EventTimerViewMdl &vm, const std::string &room,
                                     const std::optional<std::string> &tenantCode)
 {
-    const auto &current = vm.speakerMessage.current;
-    if (!current || room.empty())
+    auto &state = vm.speakerMessage;
+    if (room.empty())
         return;
-    SpeakerMessage again = *current;
+    // A console without a message says so: a display still showing one from before this console
+    // came (a restart) takes it off.
+    if (!state.current && state.noneId.empty())
+        state.noneId = newId();
+    SpeakerMessage again = state.current.value_or(SpeakerMessage{});
+    if (!state.current)
+        again.id = state.noneId;
     // Answered again, a flash is not repeated on the screens that saw it.
     again.flash = false;
     emitToRoom(vm, room, "message", again.toJson(), tenantCode);

@@ -109,6 +109,8 @@ struct SpeakerMessageState
 {
     // The message on the room's screens: the one this device sent or last applied.
     std::optional<SpeakerMessage> current;
+    // The id of "no message" as this console answers it, the same each time.
+    std::string noneId;
     // Displays whose receipt for `current` arrived (a console's count).
     std::vector<std::string> seenBy;
     // A flashing message shows dimmed in every other phase until the phases run out.
