@@ -9,11 +9,16 @@
 // status bar shows (null before anything was pushed to it); "presets" the stored presets'
 // durations. Operator commands, one per line on standard input: start, pause, reset, blink,
 // unblink, digit N +1|-1 (N = 0 tens of minutes, 1 minutes, 2 tens of seconds, 3 seconds), sync,
-// preset add TOTAL REMINDER (seconds), preset apply N (0 = the first), quit; a display takes only
-// quit. A console also carries out the venue's show-control commands and prints a line for each:
+// preset add TOTAL REMINDER (seconds), preset apply N (0 = the first), message TEXT (shows TEXT on
+// the room's screens; "message" alone hides it), message-color #RRGGBB, focus on|off,
+// blackout on|off, message-flash, quit; a display takes only quit. The lines also carry
+// "speakerMessage" (the room's message, null when none) and on a console "messageSeen". A console
+// also carries out the venue's show-control commands and prints a line for each:
 //   {"t_us":…,"command":"add","args":{"seconds":60},"ok":true,"error":null}
 // The end of the input leaves the device running (a display needs none); quit, SIGINT or
 // SIGTERM end it.
+#include "device_messages.h"
+
 #include "app/config/app_config_service.h"
 #include "app/room/socket_helper.h"
 #include "app/startup/device_services.h"
@@ -68,7 +73,8 @@ int help()
                  "prints one JSON line per state change.\n"
                  "Commands on standard input (a display takes only quit): start, pause, reset,\n"
                  "blink, unblink, digit N +1|-1, sync, preset add TOTAL REMINDER,\n"
-                 "preset apply N, quit.\n";
+                 "preset apply N, message [TEXT], message-color #RRGGBB, focus on|off,\n"
+                 "blackout on|off, message-flash, quit.\n";
     std::cout.flush();
     return std::cout ? 0 : 1;
 }
@@ -148,6 +154,7 @@ public:
         for (const auto &preset : vm_.presets)
             presets.push_back(preset.durations);
         state["presets"] = std::move(presets);
+        addMessageMembers(state, vm_);
         if (state == last_)
             return;
         last_ = state;
@@ -221,6 +228,16 @@ void runCommand(EventTimerViewMdl &vm, const std::string &line)
     // room.
     if (command != "quit" && !vm.isConsole())
         return reportError("a display takes no operator commands: " + command);
+    std::string rest;
+    std::getline(in, rest);
+    if (!rest.empty() && rest.front() == ' ')
+        rest.erase(0, 1);
+    if (const auto refused = runMessageCommand(vm, command, rest)) {
+        if (!refused->empty())
+            reportError(*refused);
+        return;
+    }
+    in = std::istringstream(rest);
     if (command == "start") {
         vm.start(connected);
     } else if (command == "pause") {

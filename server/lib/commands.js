@@ -6,6 +6,7 @@
 
 const crypto = require('node:crypto');
 const { consolesOf } = require('./relay');
+const { messageTextError, isColor, trim } = require('./messages');
 
 // The four digits hold at most 99:59 minus what the first digit cannot show: 9 tens of minutes.
 const MAX_SECONDS = 9 * 600 + 9 * 60 + 59;
@@ -22,7 +23,18 @@ const COMMANDS = Object.freeze({
   set: { name: 'seconds', min: 0, max: MAX_SECONDS },
   add: { name: 'seconds', min: -MAX_SECONDS, max: MAX_SECONDS },
   preset: { name: 'index', min: 0, max: 9999 },
+  // The speaker message: a text and an optional colour; "on" 1 or 0 for focus and blackout.
+  message: { names: ['text', 'color'], kind: 'message' },
+  'message/hide': null,
+  focus: { name: 'on', kind: 'flag' },
+  blackout: { name: 'on', kind: 'flag' },
 });
+
+// The names of a command's arguments, in the order OSC sends them after the room.
+const argumentNames = (command) => {
+  const spec = COMMANDS[command];
+  return spec ? spec.names ?? [spec.name] : [];
+};
 
 class CommandError extends Error {
   constructor(status, message) {
@@ -50,6 +62,8 @@ function parseCommand(command, raw = {}) {
   }
   const argument = COMMANDS[command];
   if (!argument) return {};
+  if (argument.kind === 'message') return messageArgs(raw);
+  if (argument.kind === 'flag') return flagArg(argument.name, raw[argument.name]);
   const given = raw[argument.name];
   if (given === undefined || given === null || given === '') throw new CommandError(400, `"${argument.name}" is required`);
   const n = wholeNumber(given);
@@ -58,6 +72,37 @@ function parseCommand(command, raw = {}) {
     throw new CommandError(400, `"${argument.name}" must be from ${argument.min} to ${argument.max}`);
   }
   return { [argument.name]: n };
+}
+
+// "text" (required, at most 280 characters once trimmed, no control characters) and "color"
+// (optional: white, yellow, red, green or #RRGGBB).
+function messageArgs(raw) {
+  const { text, color } = raw;
+  if (text === undefined || text === null || (typeof text === 'string' && trim(text) === '')) {
+    throw new CommandError(400, '"text" is required');
+  }
+  if (typeof text !== 'string') throw new CommandError(400, '"text" must be a text');
+  const error = messageTextError(text);
+  if (error) throw new CommandError(400, error);
+  const args = { text: trim(text) };
+  if (color !== undefined && color !== null && color !== '') {
+    if (typeof color !== 'string' || !isColor(color)) {
+      throw new CommandError(400, '"color" must be white, yellow, red, green or #RRGGBB');
+    }
+    args.color = color;
+  }
+  return args;
+}
+
+// 1 or 0 (as a number or a text), true or false.
+function flagArg(name, given) {
+  if (given === undefined || given === null || given === '') throw new CommandError(400, `"${name}" is required`);
+  let n = NaN;
+  if (typeof given === 'boolean') n = Number(given);
+  else if (typeof given === 'number') n = given;
+  else if (typeof given === 'string' && /^\s*[01]\s*$/.test(given)) n = Number(given);
+  if (n !== 0 && n !== 1) throw new CommandError(400, `"${name}" must be 1 or 0`);
+  return { [name]: n === 1 };
 }
 
 // At most `limit` commands per client address in each window.
@@ -215,6 +260,7 @@ function createCommands({ io, namespaces, state, log = () => {}, timeoutMs = COM
 
 module.exports = {
   COMMANDS,
+  argumentNames,
   MAX_SECONDS,
   CommandError,
   parseCommand,

@@ -12,7 +12,7 @@
 // Packets that do not decode, or hold no room, are dropped and counted.
 
 const dgram = require('node:dgram');
-const { COMMANDS, plainAddress } = require('./commands');
+const { argumentNames, plainAddress } = require('./commands');
 
 const ROOT = '/cuewise/';
 const SUBSCRIPTION_MS = 10 * 60 * 1000;
@@ -29,9 +29,11 @@ async function loadCodec() {
 
 // A command's raw arguments from the OSC arguments after the room.
 function rawArgs(command, rest) {
-  const argument = COMMANDS[command];
-  if (!argument || rest.length === 0) return {};
-  return { [argument.name]: rest[0].value };
+  const raw = {};
+  argumentNames(command).forEach((name, i) => {
+    if (i < rest.length) raw[name] = rest[i].value;
+  });
+  return raw;
 }
 
 function toBytes(view) {

@@ -6,6 +6,7 @@
 const { MAX_ROOMS_PER_SOCKET, checkMessage, checkJoin, checkMember, checkNotification } = require('./validate');
 const { reply } = require('./reply');
 const { clusterAnswer } = require('./cluster');
+const { MESSAGE_EVENT, MESSAGE_RECEIPT, checkSpeakerMessage, checkMessageReceipt } = require('./messages');
 
 // The room's members across the cluster; this server's own when the cluster does not answer, so a
 // join is never held up by a stuck peer.
@@ -79,7 +80,14 @@ function serveNamespace(io, name, log, { eventRate = EVENT_RATE, ...hooks } = {}
   // The receipt a display sends back along a console's reply route ("update:receive", which the
   // devices send with the namespace in front). Only consoles can use it: relayed to the whole
   // room, every state would cost a delivery per member for each member's receipt.
-  const receipts = new Set(['update:receive', `${name}:update:receive`]);
+  const receipts = new Set(['update:receive', `${name}:update:receive`, MESSAGE_RECEIPT, `${name}:${MESSAGE_RECEIPT}`]);
+  // Events whose payload the server checks: a speaker message and its receipt.
+  const payloadChecks = new Map([
+    [MESSAGE_EVENT, checkSpeakerMessage],
+    [`${name}:${MESSAGE_EVENT}`, checkSpeakerMessage],
+    [MESSAGE_RECEIPT, checkMessageReceipt],
+    [`${name}:${MESSAGE_RECEIPT}`, checkMessageReceipt],
+  ]);
 
   const handlers = {
     async [ev.join](socket, msg, begin) {
@@ -119,7 +127,8 @@ function serveNamespace(io, name, log, { eventRate = EVENT_RATE, ...hooks } = {}
     },
 
     async [ev.notification](socket, msg, begin) {
-      const error = checkNotification(msg, ownEvents);
+      const check = payloadChecks.get(msg.socketEvent);
+      const error = checkNotification(msg, ownEvents) || (check && check(msg.payload));
       if (error) return reply({ error }, begin);
       // A namespace-wide broadcast reaches the sender too, and each socket once. It goes out
       // first: counting the receivers may ask every server of a cluster, and a slow one must

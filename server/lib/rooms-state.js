@@ -1,7 +1,10 @@
 'use strict';
 
 // The last timer state relayed to each room, as the show-control API reports it. The consoles own
-// the state; this is only what they last told their room ("update" for the clock, "blink").
+// the state; this is only what they last told their room ("update" for the clock, "blink",
+// "message").
+
+const { messageView } = require('./messages');
 
 const MAX_ROOMS = 10000;
 
@@ -62,7 +65,7 @@ function createRoomsState({ now = () => Date.now(), maxRooms = MAX_ROOMS } = {})
   function relayed(ns, msg) {
     const event = typeof msg.socketEvent === 'string' ? msg.socketEvent.replace(`${ns}:`, '') : '';
     const p = msg.payload;
-    if ((event !== 'update' && event !== 'blink') || p === null || typeof p !== 'object') return;
+    if ((event !== 'update' && event !== 'blink' && event !== 'message') || p === null || typeof p !== 'object') return;
     const at = now();
     for (const room of new Set(msg.destinations)) {
       const st = entry(ns, room);
@@ -75,6 +78,9 @@ function createRoomsState({ now = () => Date.now(), maxRooms = MAX_ROOMS } = {})
         st.running = p.running === true;
         st.since = at;
         st.blinking = false;
+      } else if (event === 'message') {
+        // Relayed only once checked (lib/messages.js).
+        st.message = messageView(p);
       } else if (isInt(p.blinking)) {
         st.blinking = p.blinking > 0;
       } else {

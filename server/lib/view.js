@@ -24,6 +24,7 @@ const MAX_SESSIONS_BYTES = 4 * 1024 * 1024;
 const ASSETS = {
   'display.js': { file: path.join(PUBLIC_DIR, 'display.js'), type: 'text/javascript; charset=utf-8' },
   'display.css': { file: path.join(PUBLIC_DIR, 'display.css'), type: 'text/css; charset=utf-8' },
+  'message.js': { file: path.join(PUBLIC_DIR, 'message.js'), type: 'text/javascript; charset=utf-8' },
   'index.css': { file: path.join(PUBLIC_DIR, 'index.css'), type: 'text/css; charset=utf-8' },
   'socket.io.min.js': {
     file: path.join(path.dirname(require.resolve('socket.io-client/package.json')), 'dist', 'socket.io.min.js'),

@@ -277,10 +277,21 @@ if (typeof document !== 'undefined') {
     });
     socket.on(`${NS}:update`, onUpdate);
     socket.on(`${NS}:blink`, onBlink);
+    // The speaker message (message.js); each one applied is answered to the room's consoles.
+    const messageView = window.cuewiseMessage({ onLayout: () => fit() });
+    socket.on(`${NS}:message`, (env) => {
+      const receipt = messageView.receive(env, uuid);
+      if (receipt) socket.emit(`${NS}:notification`, envelope([room], receipt, 'message:receive'), () => {});
+    });
 
     // ---- fitting the screen ----
     function fit() {
       const box = document.getElementById('screen');
+      // In focus the clock is small in a corner and the message takes the screen.
+      if (body.classList.contains('focus')) {
+        timeEl.style.fontSize = `${Math.max(10, Math.floor(innerHeight * 0.12))}px`;
+        return;
+      }
       timeEl.style.fontSize = '100px';
       const w = timeEl.offsetWidth;
       const h = timeEl.offsetHeight;

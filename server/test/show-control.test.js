@@ -81,7 +81,24 @@ describe('command arguments', () => {
       ['start', { seconds: 'ignored' }, {}],
       ['launch', {}, 404],
       ['__proto__', {}, 404],
-      ['message', { text: 'hi' }, 404],
+      // The speaker message: its text checked as the devices check it, the colour optional.
+      ['message', { text: ' Wrap up ' }, { text: 'Wrap up' }],
+      ['message', { text: 'Mic off', color: '#ff8800' }, { text: 'Mic off', color: '#ff8800' }],
+      ['message', { text: 'Mic off', color: '' }, { text: 'Mic off' }],
+      ['message', { text: 'x'.repeat(280) }, { text: 'x'.repeat(280) }],
+      ['message', { text: 'x'.repeat(281) }, 400],
+      ['message', { text: 'a\u0007b' }, 400],
+      ['message', { text: '   ' }, 400],
+      ['message', {}, 400],
+      ['message', { text: 'hi', color: 'blue' }, 400],
+      ['message', { text: 5 }, 400],
+      ['message/hide', { text: 'ignored' }, {}],
+      ['focus', { on: '1' }, { on: true }],
+      ['focus', { on: 0 }, { on: false }],
+      ['blackout', { on: 1.0 }, { on: true }],
+      ['blackout', { on: '0.6' }, 400],
+      ['blackout', { on: '2' }, 400],
+      ['focus', {}, 400],
     ];
     for (const [command, raw, expected] of cases) {
       let got;
@@ -149,7 +166,12 @@ describe('show control over HTTP', () => {
     const cases = [
       ['/api/v1/rooms/nowhere/start', 404, /unknown room/],
       ['/api/v1/rooms/R-refuse/launch', 404, /unknown command/],
-      ['/api/v1/rooms/R-refuse/message?text=hi', 404, /unknown command/],
+      ['/api/v1/rooms/R-refuse/message', 400, /"text" is required/],
+      [`/api/v1/rooms/R-refuse/message?text=${'x'.repeat(281)}`, 400, /281 characters/],
+      ['/api/v1/rooms/R-refuse/message?text=a%0Ab', 400, /control characters/],
+      ['/api/v1/rooms/R-refuse/message?text=hi&color=blue', 400, /"color"/],
+      ['/api/v1/rooms/R-refuse/focus?on=yes', 400, /"on" must be 1 or 0/],
+      ['/api/v1/rooms/R-refuse/message/show', 404, /unknown command/],
       ['/api/v1/nothing', 404, /Not found/],
       ['/api/v1/rooms/R-refuse/set', 400, /"seconds" is required/],
       ['/api/v1/rooms/R-refuse/set?seconds=6000', 400, /from 0 to 5999/],
@@ -300,12 +322,26 @@ describe('show control over OSC', () => {
     await client.send(port, msg('/cuewise/add', { type: 'string', value: 'R-osc' }, { type: 'integer', value: 60 }));
     await client.send(port, msg('/cuewise/add', { type: 'string', value: 'R-osc' }, { type: 'float', value: -30 }));
     await client.send(port, msg('/cuewise/set', { type: 'string', value: 'R-osc' }, { type: 'string', value: '90' }));
-    await h.until(() => commandsTo(c).length === 4, 'four commands');
+    const room = { type: 'string', value: 'R-osc' };
+    await client.send(port, msg('/cuewise/message', room, { type: 'string', value: 'Wrap up' }));
+    await client.send(port, msg('/cuewise/message', room, { type: 'string', value: 'Mic off' }, { type: 'string', value: 'red' }));
+    // Refused: no text; a colour that is none of ours.
+    await client.send(port, msg('/cuewise/message', room));
+    await client.send(port, msg('/cuewise/message', room, { type: 'string', value: 'x' }, { type: 'string', value: 'blue' }));
+    await client.send(port, msg('/cuewise/focus', room, { type: 'integer', value: 1 }));
+    await client.send(port, msg('/cuewise/blackout', room, { type: 'float', value: 0 }));
+    await client.send(port, msg('/cuewise/message/hide', room));
+    await h.until(() => commandsTo(c).length === 9, 'nine commands');
     assert.deepEqual(commandsTo(c).map((x) => [x.command, x.args]), [
       ['start', {}],
       ['add', { seconds: 60 }],
       ['add', { seconds: -30 }],
       ['set', { seconds: 90 }],
+      ['message', { text: 'Wrap up' }],
+      ['message', { text: 'Mic off', color: 'red' }],
+      ['focus', { on: true }],
+      ['blackout', { on: false }],
+      ['message/hide', {}],
     ]);
     const states = () => client.received.filter((m) => m && m.address === '/cuewise/state');
     await h.until(() => states().some((m) => m.args[3].value === 1), 'a running state');

@@ -250,3 +250,66 @@ TEST(ShowControlVenue, RefusalsRelayNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The speaker message a display's state line shows: text, visible, focus, blackout.
+Json speakerMessage(const Json &s)
+{
+    const Json &m = s["speakerMessage"];
+    return m.is_object() ? m : Json::object();
+}
+
+} // namespace
+
+TEST(ShowControlVenue, MessageCommandsOverHttpAndOscReachEveryDisplay)
+{
+    VenueServer::Settings settings;
+    settings.osc = true;
+    VenueServer server(settings);
+    ASSERT_TRUE(server.start()) << server.failure().toStdString();
+    Room room(server);
+    ASSERT_TRUE(room.ready()) << room.console.last.dump();
+
+    const QString base = "/api/v1/rooms/Main%20Hall/";
+    Answer answer = httpGet(server, base + "message?text=Wrap%20up%20now&color=%23FF8800");
+    ASSERT_EQ(answer.status, 200) << answer.body.dump();
+    EXPECT_EQ(answer.body["state"]["message"]["text"], "Wrap up now");
+    ASSERT_TRUE(room.displays([](const Json &s) {
+        return speakerMessage(s)["text"] == "Wrap up now" &&
+               speakerMessage(s)["color"] == "#FF8800" && speakerMessage(s)["visible"] == true;
+    })) << room.a.last.dump();
+    ASSERT_TRUE(room.console.waitFor([](const Json &s) { return s["messageSeen"] == 2; }));
+
+    ASSERT_EQ(httpGet(server, base + "focus?on=1").status, 200);
+    ASSERT_EQ(httpGet(server, base + "blackout?on=1").status, 200);
+    ASSERT_TRUE(room.displays([](const Json &s) {
+        return speakerMessage(s)["focus"] == true && speakerMessage(s)["blackout"] == true;
+    })) << room.a.last.dump();
+    // Refused by the server: nothing reaches the console.
+    EXPECT_EQ(httpGet(server, base + "message?text=" + QString(281, 'x')).status, 400);
+    EXPECT_EQ(httpGet(server, base + "blackout?on=maybe").status, 400);
+    ASSERT_EQ(httpGet(server, base + "message/hide").status, 200);
+    ASSERT_TRUE(room.displays([](const Json &s) { return speakerMessage(s)["visible"] == false; }));
+
+    QUdpSocket udp;
+    ASSERT_TRUE(udp.bind(QHostAddress::LocalHost, 0));
+    const auto send = [&](const QByteArray &address, const QList<QVariant> &args) {
+        udp.writeDatagram(oscMessage(address, args), QHostAddress::LocalHost,
+                          quint16(server.oscPort()));
+    };
+    send("/cuewise/blackout", {QString("Main Hall"), 0});
+    send("/cuewise/focus", {QString("Main Hall"), 0});
+    send("/cuewise/message", {QString("Main Hall"), QString("Mic off"), QString("red")});
+    ASSERT_TRUE(room.displays([](const Json &s) {
+        const Json m = speakerMessage(s);
+        return m["text"] == "Mic off" && m["color"] == "red" && m["visible"] == true &&
+               m["focus"] == false && m["blackout"] == false;
+    })) << room.a.last.dump();
+
+    std::vector<std::string> done;
+    for (const Json &line : room.console.commandLines())
+        done.push_back(line["command"].get<std::string>());
+    EXPECT_EQ(done, (std::vector<std::string>{"message", "focus", "blackout", "message/hide",
+                                              "blackout", "focus", "message"}));
+}

@@ -10,6 +10,7 @@
 // started again on the same directory after a kill). Header-only.
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,7 +39,8 @@ public:
         process.setProgram(qEnvironmentVariable("CUEWISE_BINARY_DIR") + "/bin/cuewise-device");
         process.setArguments({"--room", room, "--role", role, "--url", url, "--documents", dir});
         process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.setStandardErrorFile(QProcess::nullDevice());
+        // Kept in a file: the diagnostics are many, the "error" lines few (see errors()).
+        process.setStandardErrorFile(ownDir.filePath("stderr.log"));
         process.start();
     }
     ~DeviceProcess()
@@ -90,6 +92,20 @@ public:
     {
         lines();
         return commands;
+    }
+    // The {"error": …} lines the device wrote to standard error so far.
+    std::vector<std::string> errors()
+    {
+        std::vector<std::string> out;
+        QFile file(ownDir.filePath("stderr.log"));
+        if (!file.open(QIODevice::ReadOnly))
+            return out;
+        while (!file.atEnd()) {
+            const Json parsed = Json::parse(file.readLine().constData(), nullptr, false);
+            if (parsed.is_object() && parsed.contains("error") && parsed["error"].is_string())
+                out.push_back(parsed["error"].get<std::string>());
+        }
+        return out;
     }
     // The latest state line.
     const Json &state()

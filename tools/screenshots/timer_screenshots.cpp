@@ -1,6 +1,9 @@
 // Renders the main states of the timer screen offscreen to PNG files.
 //   cuewise_screenshots <output directory>
 #include "app/timer/preset_duration.h"
+#include "app/timer/speaker_message.h"
+#include "base/service_registry.h"
+#include "repo/doc_store_client.h"
 #include "repo/repo_service.h"
 #include "screenshot_support.h"
 
@@ -26,6 +29,7 @@ void registerServices(const QString &dbDir)
     config->write("alwaysOnTop", true);
     config->write("limitPresetQty", 5);
     shots::registerServices(dbDir, config);
+    locator().registerSingleton<SavedMessageClient>(makeSavedMessageClient(dbDir.toStdString()));
 }
 
 QImage lastShot;
@@ -56,6 +60,114 @@ UpdateData state(int time, int reminder, bool running)
     d.reminderTime = reminder;
     d.running = running;
     return d;
+}
+
+// Puts a message on the screen as a received one would be.
+void showMessage(EventTimerViewMdl &vm, const std::string &text, const std::string &color,
+                 bool focus = false, bool blackout = false)
+{
+    SpeakerMessage m;
+    m.id = text + color + (focus ? "f" : "") + (blackout ? "b" : "");
+    m.text = text;
+    m.color = color;
+    m.visible = true;
+    m.focus = focus;
+    m.blackout = blackout;
+    vm.speakerMessage.current = m;
+    vm.notifyListeners();
+}
+
+// The message on every view at every size on every background, one sheet per view, as the
+// sheets of the clock alone; then focus, blackout and the console's panel.
+void messageShots()
+{
+    const char *text = "Wrap up please, our guest for the interview is ready";
+    struct View
+    {
+        const char *name;
+        TimerView view;
+    };
+    const View views[] = {{"console", TimerView::consoleView},
+                          {"display", TimerView::dispalyView},
+                          {"speaker", TimerView::speakerView}};
+    const QSize sizes[] = {{500, 300}, {340, 200}, {200, 100}};
+    const char *backgrounds[] = {"green", "yellow", "red", "flash"};
+    const char *colors[] = {"white", "yellow", "red", "white"};
+    for (const auto &[viewName, view] : views) {
+        QImage sheet(4 * 510, 300 + 200 + 100 + 30, QImage::Format_ARGB32);
+        sheet.fill(Qt::darkGray);
+        QPainter painter(&sheet);
+        int y = 0;
+        for (const QSize &size : sizes) {
+            for (int c = 0; c < 4; ++c) {
+                const QString name = QString("message_%1_%2x%3_%4")
+                                         .arg(viewName)
+                                         .arg(size.width())
+                                         .arg(size.height())
+                                         .arg(backgrounds[c]);
+                shot(qPrintable(name), size, [&](EventTimerViewMdl &vm) {
+                    vm.role = view == TimerView::consoleView ? "Console" : "Display";
+                    vm.timerView = view;
+                    vm.updateVeTimer(c == 0   ? state(754, 120, true)
+                                     : c == 1 ? state(58, 60, true)
+                                              : state(-754, 60, true));
+                    showMessage(vm, text, colors[c]);
+                    if (c == 3) {
+                        vm.currentColor = 0xFFFFFFFF; // the white phase of a blink
+                        vm.notifyListeners();
+                    }
+                });
+                painter.drawImage(c * 510, y, lastShot);
+            }
+            y += size.height() + 10;
+        }
+        painter.end();
+        sheet.save(QDir(outDir).filePath(QString("sheet_message_%1.png").arg(viewName)));
+    }
+    for (const QSize size : {QSize(500, 300), QSize(340, 200), QSize(200, 100)}) {
+        const QString suffix = QString("%1x%2").arg(size.width()).arg(size.height());
+        shot(qPrintable("message_focus_" + suffix), size, [&](EventTimerViewMdl &vm) {
+            vm.role = "Display";
+            vm.timerView = TimerView::dispalyView;
+            vm.updateVeTimer(state(58, 60, true));
+            showMessage(vm, "Interview now", "white", true);
+        });
+        shot(qPrintable("message_blackout_" + suffix), size, [&](EventTimerViewMdl &vm) {
+            vm.role = "Display";
+            vm.timerView = TimerView::dispalyView;
+            vm.updateVeTimer(state(300, 60, true));
+            showMessage(vm, "Mic off", "red", false, true);
+        });
+    }
+    // The longest message at the smallest size: smaller, wrapped, no word cut.
+    shot("message_speaker_longest", QSize(200, 100), [&](EventTimerViewMdl &vm) {
+        vm.role = "Display";
+        vm.timerView = TimerView::speakerView;
+        vm.updateVeTimer(state(300, 60, true));
+        showMessage(vm,
+                    "Please wrap up: the interview with the panel starts in five minutes "
+                    "on the main stage, microphones are ready",
+                    "yellow");
+    });
+    for (const QSize size : {QSize(500, 300), QSize(340, 200), QSize(200, 100)}) {
+        const QString name =
+            size.width() == 500
+                ? QString("message_panel")
+                : QString("message_panel_%1x%2").arg(size.width()).arg(size.height());
+        shot(qPrintable(name), size, [&](EventTimerViewMdl &vm) {
+            vm.updateVeTimer(state(300, 60, false));
+            if (vm.speakerMessage.saved.empty())
+                for (const auto &[t, c] : {std::pair{"5 minutes", "yellow"},
+                                           {"Wrap up", "red"},
+                                           {"Mic off", "white"},
+                                           {"Interview now", "green"}})
+                    SpeakerMessages::addSaved(vm, t, c);
+            vm.displayCount = 3;
+            showMessage(vm, "Wrap up", "red", false, true);
+            vm.speakerMessage.seenBy = {"a", "b"};
+            SpeakerMessages::togglePanel(vm);
+        });
+    }
 }
 
 } // namespace
@@ -193,5 +305,6 @@ int main(int argc, char **argv)
         painter.end();
         sheet.save(QDir(outDir).filePath(QString("sheet_%1.png").arg(viewName)));
     }
+    messageShots();
     return 0;
 }

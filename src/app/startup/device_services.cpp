@@ -5,6 +5,7 @@
 #include "app/room/socket_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/timer/preset_duration_query.h"
+#include "app/timer/speaker_message.h"
 #include "repo/doc_store_client.h"
 #include "repo/repo_service.h"
 #include "widgets/ve_status_bar_viewmdl.h"
@@ -42,6 +43,8 @@ QCoro::Task<TimerServices> makeDeviceServices(std::string documents,
     const std::string dbDirectory = FileHelper::createDirectory(
         joinDbDirectory(documents, config->value(configkey::hostDirectory)));
     services.presetRepo = std::make_shared<PresetRepoService>(makePresetClient(dbDirectory));
+    services.savedMessageRepo =
+        std::make_shared<SavedMessageRepoService>(makeSavedMessageClient(dbDirectory));
 
     services.statusBarHelper = std::make_shared<VeStatusBarHelper>();
     // The device identifier is read on every use: set-up may change it after start-up.

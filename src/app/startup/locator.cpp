@@ -10,6 +10,7 @@
 #include "app/startup/device_services.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/timer/preset_duration_query.h"
+#include "app/timer/speaker_message.h"
 #include "base/paths.h"
 #include "base/service_registry.h"
 #include "net/network_client.h"
@@ -35,6 +36,8 @@ QCoro::Task<void> _setupAllModels(const TimerServices &device)
     // The presenter starts empty; every successful download overwrites it.
     locator().registerSingleton<EventPresenter>(std::make_shared<EventPresenter>());
     locator().registerSingleton<PresetClient>(device.presetRepo->client);
+    if (device.savedMessageRepo)
+        locator().registerSingleton<SavedMessageClient>(device.savedMessageRepo->client);
     // Every set-up wizard and every status bar gets a view-model of its own.
     locator().registerFactory<VeConfigViewMdl>([] { return std::make_shared<VeConfigViewMdl>(); });
     locator().registerFactory<VeStatusBarViewmdl>(

@@ -5,6 +5,7 @@
 #include "app/timer/enums.h"
 #include "app/timer/preset_duration.h"
 #include "app/timer/room_session.h"
+#include "app/timer/speaker_message.h"
 #include "app/timer/timer_services.h"
 #include "app/timer/update_data.h"
 #include "app/timer/ve_timer.h"
@@ -83,6 +84,8 @@ public:
     // Room
     int consoleCount = 1;
     int displayCount = 0;
+    // The room's speaker message (operations in SpeakerMessages).
+    SpeakerMessageState speakerMessage;
 
     // Device set-up
     std::string urlPrefix;

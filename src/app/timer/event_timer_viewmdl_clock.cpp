@@ -21,7 +21,9 @@ EventTimerViewMdl::EventTimerViewMdl(TimerServices services)
     , appConfigService(std::move(services.appConfigService))
     , statusBarHelper(std::move(services.statusBarHelper))
     , socketHelper(std::move(services.socketHelper))
-{}
+{
+    speakerMessage.savedRepo = std::move(services.savedMessageRepo);
+}
 
 EventTimerViewMdl::~EventTimerViewMdl()
 {
@@ -41,6 +43,12 @@ QCoro::Task<void> EventTimerViewMdl::init()
     }
     currentColor = opaque(colorOf(headerColor));
     presets = co_await _findAllPresetDurations();
+    try {
+        SpeakerMessages::loadSaved(*this);
+    } catch (const std::exception &e) {
+        // The clock works without them; the panel shows an empty list.
+        log(std::string("saved messages not loaded: ") + e.what(), "message", 100);
+    }
     headerColor = HeaderColor::green;
     clock = clock.init([this](VeTicker &ticker) { callback(ticker); });
     const PackageInfo package = Platform::packageInfo();
@@ -166,6 +174,7 @@ QCoro::Task<void> EventTimerViewMdl::setView(TimerView view)
 void EventTimerViewMdl::dispose()
 {
     clock.stop();
+    SpeakerMessages::dispose(*this);
     BaseViewMdl::dispose();
 }
 

@@ -207,6 +207,8 @@ void EventTimerViewMdl::updateRequestHandler(const SocketNotificationPayload &en
     PresteUpdate(shared_from_this())
         .emitPresteUpdate(SocketNotificationPayload({to}, getTimerStatus(), event, {deviceUUID()},
                                                     envelope.tenantCode));
+    // Then the message, so that a display joining late shows both.
+    SpeakerMessages::answerRequest(*this, to, envelope.tenantCode);
 }
 
 void EventTimerViewMdl::blink(const SocketNotificationPayload &envelope)
@@ -236,6 +238,7 @@ QCoro::Task<void> EventTimerViewMdl::sync()
         co_return;
     // Sent whatever the connection: the client queues it until the next connect.
     emitUpdateEvent(true, getTimerStatus(list));
+    SpeakerMessages::answerRequest(*this, deviceName.value_or(""), tenantCode());
     GetMember(shared_from_this()).emitMemberEvent(deviceName.value_or(""));
 }
 

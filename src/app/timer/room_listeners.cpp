@@ -4,6 +4,7 @@
 #include "app/room/socket_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/timer/show_control.h"
+#include "app/timer/speaker_message.h"
 #include "app/timer/timer_socket_helper.h"
 #include "app/timer/update_data.h"
 #include "base/log.h"
@@ -36,6 +37,8 @@ void SocketListenerFactory::create(bool isConsole, const std::shared_ptr<EventTi
         ConsoleSocketListener(vm).listen(deviceName);
     else
         DisplaySocketListener(vm).listen();
+    // Every role: displays show and answer the message, consoles follow it and count receipts.
+    SpeakerMessages::listen(vm);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "app/room/socket_messages.h"
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/timer/room_session.h"
+#include "app/timer/speaker_message.h"
 #include "app/timer/update_data.h"
 #include "base/log.h"
 
@@ -88,6 +89,35 @@ void addTime(EventTimerViewMdl &vm, int seconds, bool connected)
     vm.emitUpdateEvent(connected, vm.getTimerStatus());
 }
 
+// The speaker message's commands, as the message panel's buttons run them.
+ShowCommandResult speakerMessage(EventTimerViewMdl &vm, const std::string &c, const Json &args)
+{
+    std::optional<std::string> refusal;
+    if (c == "message") {
+        const auto text = args.find("text");
+        if (text == args.end() || !text->is_string())
+            return refused("\"text\" must be a text");
+        std::optional<std::string> color;
+        if (const auto it = args.find("color"); it != args.end() && !it->is_null()) {
+            if (!it->is_string())
+                return refused("\"color\" must be a text");
+            color = it->get<std::string>();
+        }
+        refusal = SpeakerMessages::show(vm, text->get<std::string>(), color);
+    } else if (c == "message/hide") {
+        refusal = SpeakerMessages::hide(vm);
+    } else {
+        const auto on = args.find("on");
+        if (on == args.end() || !on->is_boolean())
+            return refused("\"on\" must be true or false");
+        refusal = c == "focus" ? SpeakerMessages::setFocus(vm, on->get<bool>())
+                               : SpeakerMessages::setBlackout(vm, on->get<bool>());
+    }
+    if (refusal)
+        return refused(*refusal);
+    return {};
+}
+
 ShowCommandResult applyPreset(EventTimerViewMdl &vm, int index, bool connected)
 {
     if (vm.isUpdate)
@@ -167,6 +197,8 @@ QCoro::Task<ShowCommandResult> ShowControl::carryOut(std::shared_ptr<EventTimerV
         if (c == "set")
             co_return setDuration(*vm, *seconds, connected);
         addTime(*vm, *seconds, connected);
+    } else if (c == "message" || c == "message/hide" || c == "focus" || c == "blackout") {
+        co_return speakerMessage(*vm, c, command.args);
     } else if (c == "preset") {
         const auto index = intArg(command.args, "index");
         if (!index)

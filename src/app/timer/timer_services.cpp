@@ -4,6 +4,7 @@
 #include "app/room/socket_helper.h"
 #include "app/timer/preset_duration.h"
 #include "app/timer/preset_duration_query.h"
+#include "app/timer/speaker_message.h"
 #include "base/service_registry.h"
 #include "repo/doc_store_client.h"
 #include "repo/repo_service.h"
@@ -16,6 +17,9 @@ TimerServices TimerServices::registered()
     TimerServices services;
     if (locator().isRegistered<PresetClient>())
         services.presetRepo = std::make_shared<PresetRepoService>(locator().get<PresetClient>());
+    if (locator().isRegistered<SavedMessageClient>())
+        services.savedMessageRepo =
+            std::make_shared<SavedMessageRepoService>(locator().get<SavedMessageClient>());
     if (locator().isRegistered<AppConfigService>())
         services.appConfigService = locator().get<AppConfigService>();
     if (locator().isRegistered<VeStatusBarHelper>())

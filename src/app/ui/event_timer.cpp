@@ -4,9 +4,11 @@
 #include "app/shell/platform_helper.h"
 #include "app/ui/event_timer_body.h"
 #include "app/ui/event_timer_footer.h"
+#include "app/ui/message_panel.h"
 #include "app/ui/notice_dialog.h"
 #include "app/ui/preset.h"
 #include "app/ui/size_helper.h"
+#include "app/ui/speaker_message_view.h"
 #include "app/ui/top_bar.h"
 #include "app/ui/ui_helpers.h"
 #include "widgets/ve_status_bar.h"
@@ -65,6 +67,8 @@ EventTimer::EventTimer(QWidget *parent)
                     {body_->digits(), body_->digits()->parentWidget(), body_});
     area->addWidget(header_);
     area->addWidget(body_, 1);
+    messageLine_ = new MessageLine(timerArea_);
+    area->addWidget(messageLine_);
     area->addWidget(footer_);
     presetPanel_ = new Preset(vm, this);
     row->addWidget(timerArea_, 5);
@@ -76,6 +80,9 @@ EventTimer::EventTimer(QWidget *parent)
     auto *holder = new QVBoxLayout(statusBarHolder_);
     holder->setContentsMargins(0, 0, 0, 0);
     column_->addWidget(statusBarHolder_);
+
+    messageCover_ = new MessageCover(this);
+    messagePanel_ = new MessagePanel(vm, this);
 
     installShortcuts();
     bind();
@@ -117,6 +124,31 @@ void EventTimer::refresh(EventTimerViewMdl &vm)
     if (vm.isPresetsOpen)
         presetPanel_->refresh(vm);
     refreshStatusBar(vm, h);
+    refreshMessage(vm, h);
+}
+
+void EventTimer::refreshMessage(EventTimerViewMdl &vm, double h)
+{
+    messageLine_->refresh(vm, timerArea_->width(), timerArea_->height(), h);
+    // Below the top bar: the timer area and, while a panel is open, the panel's room too.
+    const int top = topBar_->isVisible() ? topBar_->height() : 0;
+    const int bottom = statusBarHolder_->isVisible() ? statusBarHolder_->height() : 0;
+    const QRect below(0, top, width(), std::max(0, height() - top - bottom));
+    messageCover_->refresh(vm, below, rect(), h);
+    const bool open = vm.speakerMessage.panelOpen && vm.isConsole() && !vm.isShowEventId;
+    if (open) {
+        if (messagePanel_->geometry() != below)
+            messagePanel_->setGeometry(below);
+        messagePanel_->refresh(vm, h);
+        if (messagePanel_->isHidden()) {
+            messagePanel_->show();
+            messagePanel_->raise();
+            messagePanel_->opened();
+        }
+    } else if (!messagePanel_->isHidden()) {
+        messagePanel_->hide();
+        setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void EventTimer::refreshStatusBar(const EventTimerViewMdl &vm, double h)
@@ -158,7 +190,7 @@ void EventTimer::resizeEvent(QResizeEvent *event)
 bool EventTimer::shortcutsApply() const
 {
     const auto &vm = model();
-    if (!vm.isConsole() || vm.isUpdate || vm.isShowEventId)
+    if (!vm.isConsole() || vm.isUpdate || vm.isShowEventId || vm.speakerMessage.panelOpen)
         return false;
     QWidget *focus = QApplication::focusWidget();
     const bool typing =
@@ -191,6 +223,8 @@ void EventTimer::installShortcuts()
     add(Qt::Key_Down, "minusMinuteShortcut",
         [](EventTimerViewMdl &vm) { vm.addTime(-60, vm.connected()); });
     add(Qt::Key_R, "resetShortcut", [](EventTimerViewMdl &vm) { vm.resetButton(vm.connected()); });
+    add(Qt::Key_M, "messageShortcut",
+        [](EventTimerViewMdl &vm) { SpeakerMessages::togglePanel(vm); });
     add(Qt::Key_B, "blinkShortcut", [](EventTimerViewMdl &vm) {
         if (vm.blinkTimer)
             vm.blinkStop(vm.connected());

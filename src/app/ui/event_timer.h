@@ -13,6 +13,9 @@ namespace cuewise {
 class EventTimerHandlerBody;
 class EventTimerHandlerFooter;
 class EventTimerHandlerHeader;
+class MessageCover;
+class MessageLine;
+class MessagePanel;
 class TopBar;
 class Preset;
 class VeStatusBar;
@@ -53,6 +56,11 @@ private:
     QWidget *statusBarHolder_ = nullptr;
     VeStatusBar *statusBar_ = nullptr;
     bool statusBarIdle_ = false; // the band says the device is in no room
+    // The speaker message: its line under the digits, the focus or blackout cover, the panel.
+    MessageLine *messageLine_ = nullptr;
+    MessageCover *messageCover_ = nullptr;
+    MessagePanel *messagePanel_ = nullptr;
+    void refreshMessage(EventTimerViewMdl &vm, double h);
 };
 
 } // namespace cuewise

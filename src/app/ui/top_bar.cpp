@@ -2,6 +2,7 @@
 
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/ui/icons.h"
+#include "app/ui/message_panel.h"
 #include "app/ui/qr_code_dialog.h"
 #include "app/ui/ui_helpers.h"
 
@@ -133,6 +134,8 @@ QWidget *TopBar::consoleTopBar(EventTimerViewMdl &vm)
     consoleTitle_ = titleLabel(bar, "topBarTitle");
     row->addWidget(consoleTitle_, 100);
     row->addStretch(1);
+    message_ = messageEntry(vm, bar);
+    row->addWidget(message_);
     presets_ = entry(bar, "presetsToggle", "Presets", int(IconKind::timerOutline));
     presets_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     presets_->setStyleSheet("QToolButton { color: black; font-size: 18px; }");
@@ -155,6 +158,7 @@ QString TopBar::getTitle(const EventTimerViewMdl &vm)
 
 void TopBar::refresh(const EventTimerViewMdl &vm)
 {
+    refreshMessageEntry(message_, vm);
     ui::setShown(speaker_, vm.timerView == TimerView::speakerView);
     ui::setShown(display_, vm.timerView == TimerView::dispalyView);
     ui::setShown(console_, vm.timerView == TimerView::consoleView);
@@ -172,6 +176,7 @@ void TopBar::refresh(const EventTimerViewMdl &vm)
     const bool consoleEntries = vm.isConsole() && !vm.isShowEventId;
     ui::setShown(sync_, consoleEntries);
     ui::setShown(presets_, consoleEntries);
+    ui::setShown(message_, consoleEntries);
     if (vm.presetDurationCount() != presetCount_) {
         presetCount_ = vm.presetDurationCount();
         presets_->setText(QString("(%1)").arg(presetCount_));

@@ -39,6 +39,7 @@ private:
     QLabel *displayTitle_;
     QLabel *consoleTitle_;
     QToolButton *sync_;
+    QToolButton *message_ = nullptr;
     QToolButton *presets_;
     // What the title and the count were made from: a tick makes no text.
     int titleMode_ = -1;

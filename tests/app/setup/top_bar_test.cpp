@@ -47,16 +47,16 @@ TEST_F(TopBarTest, ConsoleBarHidesItsRoomEntriesWhileTheSetupPageIsOpen)
 {
     open();
     const QString version = versionTitle();
-    EXPECT_EQ(entries("consoleTopBar"),
-              (QStringList{"Setting", "Event ID QR-Code", "Sync", "title:" + version, "Presets"}));
+    EXPECT_EQ(entries("consoleTopBar"), (QStringList{"Setting", "Event ID QR-Code", "Sync",
+                                                     "title:" + version, "Message", "Presets"}));
     EXPECT_EQ(find<QToolButton>("presetsToggle")->text(), "(0)");
     click("consoleSetting");
     EXPECT_TRUE(vm().isShowEventId);
     EXPECT_EQ(entries("consoleTopBar"), (QStringList{"Setting", "Event ID QR-Code"}));
     click("consoleSetting");
     EXPECT_FALSE(vm().isShowEventId);
-    EXPECT_EQ(entries("consoleTopBar"),
-              (QStringList{"Setting", "Event ID QR-Code", "Sync", "title:" + version, "Presets"}));
+    EXPECT_EQ(entries("consoleTopBar"), (QStringList{"Setting", "Event ID QR-Code", "Sync",
+                                                     "title:" + version, "Message", "Presets"}));
 }
 
 TEST_F(TopBarTest, ConsoleViewOfAnotherRoleShowsNoSyncAndNoCount)
@@ -67,6 +67,7 @@ TEST_F(TopBarTest, ConsoleViewOfAnotherRoleShowsNoSyncAndNoCount)
     const QStringList shown = entries("consoleTopBar");
     EXPECT_FALSE(shown.contains("Sync"));
     EXPECT_FALSE(shown.contains("Presets"));
+    EXPECT_FALSE(shown.contains("Message"));
     EXPECT_EQ(shown.size(), 3) << shown.join(", ").toStdString();
 }
 

@@ -3,6 +3,7 @@
 #include "app/room/message_json.h"
 #include "app/timer/reminder_rule.h"
 #include "app/timer/show_control.h"
+#include "app/timer/speaker_message.h"
 #include "support/presets_fixture.h"
 
 using namespace cuewise;
@@ -169,7 +170,15 @@ TEST_F(ShowControlTest, RefusalsSayWhyAndChangeNothing)
         {"preset", {{"index", -1}}, "no preset -1 (the console has 1)"},
         {"preset", {{"index", "0"}}, "\"index\" must be a whole number"},
         {"launch", Json::object(), "unknown command \"launch\""},
-        {"message", {{"text", "hi"}}, "unknown command \"message\""},
+        {"message", Json::object(), "\"text\" must be a text"},
+        {"message",
+         {{"text", std::string(281, 'x')}},
+         "Message not sent: the message has 281 characters; at most 280 are shown."},
+        {"message",
+         {{"text", "hi"}, {"color", "blue"}},
+         "Message not sent: the colour must be white, yellow, red, green or #RRGGBB."},
+        {"focus", {{"on", 1}}, "\"on\" must be true or false"},
+        {"message/show", Json::object(), "unknown command \"message/show\""},
     };
     vm->handleButtonClick(45, false);
     for (const Case &c : cases) {
@@ -180,6 +189,25 @@ TEST_F(ShowControlTest, RefusalsSayWhyAndChangeNothing)
         EXPECT_EQ(vm->clock.currentTime, 45);
         EXPECT_EQ(vm->selectedIndex, -1);
     }
+}
+
+TEST_F(ShowControlTest, MessageCommandsRunAsThePanelsButtons)
+{
+    vm->displayCount = 1;
+    ASSERT_TRUE(run("message", {{"text", " Wrap up "}, {"color", "red"}}).ok);
+    ASSERT_NE(SpeakerMessages::shown(*vm), nullptr);
+    EXPECT_EQ(SpeakerMessages::shown(*vm)->text, "Wrap up");
+    EXPECT_EQ(SpeakerMessages::shown(*vm)->color, "red");
+    ASSERT_TRUE(run("focus", {{"on", true}}).ok);
+    ASSERT_TRUE(run("blackout", {{"on", true}}).ok);
+    EXPECT_TRUE(vm->speakerMessage.current->focus);
+    EXPECT_TRUE(vm->speakerMessage.current->blackout);
+    ASSERT_TRUE(run("message/hide", Json::object()).ok);
+    EXPECT_EQ(SpeakerMessages::shown(*vm), nullptr);
+    EXPECT_EQ(vm->speakerMessage.current->text, "Wrap up") << "kept for the next show";
+    // The colour stays with the message when a command gives none.
+    ASSERT_TRUE(run("message", {{"text", "Mic off"}}).ok);
+    EXPECT_EQ(SpeakerMessages::shown(*vm)->color, "red");
 }
 
 TEST_F(ShowControlTest, ADurationIsNotSetOverAPresetBeingEntered)

@@ -2,6 +2,7 @@
 // in each view: the view-model's tick, the screen's refresh and the digits' painting make no text,
 // no layout and no image. What Qt allocates itself to schedule and paint the repaint is left out
 // (see allocation_counter.h): the application cannot draw without it.
+#include "app/timer/speaker_message.h"
 #include "app/ui/clock_glyph.h"
 #include "app/ui/event_timer.h"
 #include "app/ui/root.h"
@@ -44,12 +45,15 @@ TEST_F(TickAllocations, NoneInTheApplicationPerTickInEveryView)
         QSize size;
         bool panel;
         int from; // far from the reminder and from zero: no colour change while counting
+        bool message = false; // a speaker message shown under the digits
     };
     const Case cases[] = {
         {"console, panel open", TimerView::consoleView, "Console", {500, 300}, true, 900},
         {"console, overrun", TimerView::consoleView, "Console", {500, 300}, false, -100},
         {"display", TimerView::dispalyView, "Display", {340, 200}, false, 900},
         {"speaker", TimerView::speakerView, "Display", {200, 100}, false, -100},
+        {"display, message", TimerView::dispalyView, "Display", {340, 200}, false, 900, true},
+        {"console, message", TimerView::consoleView, "Console", {500, 300}, false, 900, true},
     };
     EventTimerViewMdl &model = vm();
     for (const Case &c : cases) {
@@ -59,6 +63,16 @@ TEST_F(TickAllocations, NoneInTheApplicationPerTickInEveryView)
         if (model.isPresetsOpen != c.panel)
             model.changPresetsOpen();
         root->resize(c.size);
+        if (c.message) {
+            SpeakerMessage m;
+            m.id = c.name;
+            m.text = "Wrap up please, our guest for the interview is ready";
+            m.color = "yellow";
+            m.visible = true;
+            model.speakerMessage.current = m;
+        } else {
+            model.speakerMessage.current.reset();
+        }
         model.clock.period = 5ms;
         UpdateData state;
         state.currentTime = c.from;
@@ -78,6 +92,9 @@ TEST_F(TickAllocations, NoneInTheApplicationPerTickInEveryView)
         EXPECT_GT(count.qt, 0);
         auto *digit = root->findChild<ClockGlyph *>("digit1");
         ASSERT_TRUE(digit && digit->isVisible());
+        auto *line = root->findChild<QWidget *>("messageLine");
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->isVisible(), c.message);
         EXPECT_EQ(digit->text(), QString::number(std::abs(model.clock.currentTime) % 10));
         std::string sites;
         for (const auto &[site, n] : test::AllocationCounter::ownSites())
