@@ -22,7 +22,12 @@ const COMMANDS = Object.freeze({
   set: { name: 'seconds', min: 0, max: MAX_SECONDS },
   add: { name: 'seconds', min: -MAX_SECONDS, max: MAX_SECONDS },
   preset: { name: 'index', min: 0, max: 9999 },
+  // A wall-clock time the console counts to: today's, or tomorrow's once past.
+  until: { name: 'time', clockTime: true },
 });
+
+// HH:MM (or H:MM), 24 hours.
+const CLOCK_TIME = /^\s*([01]?\d|2[0-3]):([0-5]\d)\s*$/;
 
 class CommandError extends Error {
   constructor(status, message) {
@@ -52,6 +57,11 @@ function parseCommand(command, raw = {}) {
   if (!argument) return {};
   const given = raw[argument.name];
   if (given === undefined || given === null || given === '') throw new CommandError(400, `"${argument.name}" is required`);
+  if (argument.clockTime) {
+    const match = typeof given === 'string' ? CLOCK_TIME.exec(given) : null;
+    if (!match) throw new CommandError(400, `"${argument.name}" must be a time of day as HH:MM`);
+    return { [argument.name]: `${match[1].padStart(2, '0')}:${match[2]}` };
+  }
   const n = wholeNumber(given);
   if (n === null) throw new CommandError(400, `"${argument.name}" must be a number`);
   if (n < argument.min || n > argument.max) {

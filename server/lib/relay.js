@@ -6,6 +6,7 @@
 const { MAX_ROOMS_PER_SOCKET, checkMessage, checkJoin, checkMember, checkNotification } = require('./validate');
 const { reply } = require('./reply');
 const { clusterAnswer } = require('./cluster');
+const { healthEvents, timeReply, targetsOf } = require('./health');
 
 // The room's members across the cluster; this server's own when the cluster does not answer, so a
 // join is never held up by a stuck peer.
@@ -80,8 +81,23 @@ function serveNamespace(io, name, log, { eventRate = EVENT_RATE, ...hooks } = {}
   // devices send with the namespace in front). Only consoles can use it: relayed to the whole
   // room, every state would cost a delivery per member for each member's receipt.
   const receipts = new Set(['update:receive', `${name}:update:receive`]);
+  // The displays' health reports go to consoles only too; a locate only to the display it names.
+  const health = healthEvents(name);
+  receipts.add(health.health);
+  // Sockets in a room across the cluster; this server's own when the cluster does not answer.
+  const fetchIn = async (target) => {
+    try {
+      return await clusterAnswer(target.fetchSockets());
+    } catch {
+      return target.local.fetchSockets();
+    }
+  };
 
   const handlers = {
+    async [health.time](socket, msg, begin) {
+      return timeReply(begin);
+    },
+
     async [ev.join](socket, msg, begin) {
       const error = checkJoin(msg);
       if (error) return reply({ error }, begin);
@@ -124,6 +140,7 @@ function serveNamespace(io, name, log, { eventRate = EVENT_RATE, ...hooks } = {}
       // A namespace-wide broadcast reaches the sender too, and each socket once. It goes out
       // first: counting the receivers may ask every server of a cluster, and a slow one must
       // neither delay the relay nor hold back this socket's next request.
+      if (msg.socketEvent === health.locate) return locate(socket, msg, begin);
       const rooms = receipts.has(msg.socketEvent) ? msg.destinations.map(consolesOf) : msg.destinations;
       nsp.to(rooms).emit(msg.socketEvent, msg);
       if (hooks.relayed) hooks.relayed(msg);
@@ -136,6 +153,19 @@ function serveNamespace(io, name, log, { eventRate = EVENT_RATE, ...hooks } = {}
       return reply(error ? { error } : {}, begin);
     },
   };
+
+  // Only a console of the room may locate, and only the display it names flashes.
+  async function locate(socket, msg, begin) {
+    const target = msg.payload && msg.payload.target;
+    if (typeof target !== 'string' || target === '') return reply({ error: '"payload.target" must be a non-empty text' }, begin);
+    const ids = new Set();
+    for (const room of msg.destinations) {
+      if (!socket.rooms.has(consolesOf(room))) return reply({ error: `only a console of "${room.slice(0, 100)}" may locate` }, begin);
+      for (const id of await targetsOf(nsp, room, target, fetchIn)) ids.add(id);
+    }
+    if (ids.size > 0) nsp.to([...ids]).emit(msg.socketEvent, msg);
+    return reply({ total: ids.size }, begin);
+  }
 
   async function handle(socket, event, args) {
     const begin = Date.now();
