@@ -6,6 +6,12 @@
 //   "<namespace>:time"            acknowledged request -> {data: [{now: <server wall clock, ms>}]}
 //   "<namespace>:display:health"  a display's report: relayed to the room's consoles only
 //   "<namespace>:display:locate"  {target: <deviceUUID>} from a console: to that display only
+//   "<namespace>:room:features"   {rooms: [...]}, acknowledged: the device takes the added events
+//                                 below in those of its rooms; a device of the old protocol never
+//                                 asks, and never gets them
+//   "<namespace>:update:sent", "<namespace>:display:options"
+//                                 a console's send times and time-of-day line: to the devices
+//                                 that asked for the added events only
 
 const { reply } = require('./reply');
 
@@ -22,10 +28,19 @@ function serverNow() {
 function healthEvents(name) {
   return {
     time: `${name}:time`,
+    features: `${name}:room:features`,
     health: `${name}:display:health`,
     locate: `${name}:display:locate`,
+    // Relayed to the devices that asked for the added events.
+    forFeatures: new Set([`${name}:update:sent`, `${name}:display:options`]),
   };
 }
+
+// The companion room of the devices of `room` that take the added events. Like the consoles'
+// room, its name starts with a NUL, which no room a device names may.
+const FEATURES_OF = '\u0000features:';
+const featuresOf = (room) => `${FEATURES_OF}${room}`;
+const isFeaturesRoom = (room) => room.startsWith(FEATURES_OF);
 
 // The answer to a time request: the clock is read last, as close to the reply as can be.
 function timeReply(begin) {
@@ -40,4 +55,4 @@ async function targetsOf(nsp, room, target, fetch) {
     .map((s) => s.id);
 }
 
-module.exports = { healthEvents, timeReply, targetsOf, serverNow };
+module.exports = { healthEvents, timeReply, targetsOf, serverNow, featuresOf, isFeaturesRoom };

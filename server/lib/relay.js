@@ -6,7 +6,7 @@
 const { MAX_ROOMS_PER_SOCKET, checkMessage, checkJoin, checkMember, checkNotification } = require('./validate');
 const { reply } = require('./reply');
 const { clusterAnswer } = require('./cluster');
-const { healthEvents, timeReply, targetsOf } = require('./health');
+const { healthEvents, timeReply, targetsOf, featuresOf, isFeaturesRoom } = require('./health');
 
 // The room's members across the cluster; this server's own when the cluster does not answer, so a
 // join is never held up by a stuck peer.
@@ -98,6 +98,14 @@ function serveNamespace(io, name, log, { eventRate = EVENT_RATE, ...hooks } = {}
       return timeReply(begin);
     },
 
+    async [health.features](socket, msg, begin) {
+      const error = checkMember(msg);
+      if (error) return reply({ error }, begin);
+      const rooms = [...new Set(msg.rooms)].filter((room) => socket.rooms.has(room));
+      await socket.join(rooms.map(featuresOf));
+      return reply({ data: rooms.map((room) => ({ room })), total: rooms.length }, begin);
+    },
+
     async [ev.join](socket, msg, begin) {
       const error = checkJoin(msg);
       if (error) return reply({ error }, begin);
@@ -105,7 +113,7 @@ function serveNamespace(io, name, log, { eventRate = EVENT_RATE, ...hooks } = {}
       // Join data is kept per room, as a list so it serialises across servers.
       const joins = (socket.data.joins || []).filter((j) => !rooms.includes(j.room));
       // A socket is in its own room too; the others are what a device joined.
-      const joined = new Set([...socket.rooms].filter((r) => r !== socket.id && !isConsolesRoom(r)));
+      const joined = new Set([...socket.rooms].filter((r) => r !== socket.id && !isConsolesRoom(r) && !isFeaturesRoom(r)));
       for (const room of rooms) joined.add(room);
       if (joined.size > MAX_ROOMS_PER_SOCKET) {
         return reply({ error: `a socket may be in at most ${MAX_ROOMS_PER_SOCKET} rooms` }, begin);
@@ -141,7 +149,9 @@ function serveNamespace(io, name, log, { eventRate = EVENT_RATE, ...hooks } = {}
       // first: counting the receivers may ask every server of a cluster, and a slow one must
       // neither delay the relay nor hold back this socket's next request.
       if (msg.socketEvent === health.locate) return locate(socket, msg, begin);
-      const rooms = receipts.has(msg.socketEvent) ? msg.destinations.map(consolesOf) : msg.destinations;
+      let rooms = msg.destinations;
+      if (receipts.has(msg.socketEvent)) rooms = msg.destinations.map(consolesOf);
+      else if (health.forFeatures.has(msg.socketEvent)) rooms = msg.destinations.map(featuresOf);
       nsp.to(rooms).emit(msg.socketEvent, msg);
       if (hooks.relayed) hooks.relayed(msg);
       return { later: countReached(nsp, rooms).then((total) => reply({ total }, begin)) };

@@ -45,7 +45,7 @@ describe('display health', () => {
     assert.equal(faked.err, undefined, 'a room event of the same name is plain data');
   });
 
-  it('relays health reports to the consoles of the room only, and the announcements to all', async () => {
+  it('relays health reports to the consoles of the room only, the additions to those that asked', async () => {
     const [c1, c2, d1, d2, old, otherConsole] = await Promise.all([1, 2, 3, 4, 5, 6].map(open));
     await h.join(c1, 'H1', asConsole('c1'));
     await h.join(c2, 'H1', asConsole('c2'));
@@ -60,9 +60,24 @@ describe('display health', () => {
     assert.equal(ack.total, 2, 'two consoles reached');
     assert.deepEqual(await receivedBy(everyone, d2, ['H1', 'H1-other'], `${NS}:display:health`), [[report], [report], [], [], [], []]);
 
-    const sent = h.envelope(['H1'], `${NS}:update:sent`, { sentAt: 1, seq: 1 }, ['c1']);
-    assert.equal((await h.request(c1, `${NS}:notification`, sent)).total, 5);
-    assert.deepEqual(await receivedBy(everyone, c1, ['H1', 'H1-other'], `${NS}:update:sent`), [[sent], [sent], [sent], [sent], [sent], []]);
+    // d1 and d2 ask for the added events (d2 also names a room it is not in); `old` never does.
+    for (const [s, rooms, total] of [
+      [d1, ['H1'], 1],
+      [d2, ['H1', 'H1-other'], 1],
+    ]) {
+      const ack = await h.request(s, `${NS}:room:features`, { rooms });
+      assert.equal(ack.err, undefined);
+      assert.equal(ack.total, total);
+    }
+    assert.match((await h.request(d1, `${NS}:room:features`, { rooms: ['\u0000consoles:H1'] })).err.message, /NUL/);
+    for (const event of [`${NS}:update:sent`, `${NS}:display:options`]) {
+      const env = h.envelope(['H1'], event, { sentAt: 1, seq: 1 }, ['c1']);
+      assert.equal((await h.request(c1, `${NS}:notification`, env)).total, 2, event);
+      assert.deepEqual(await receivedBy(everyone, c1, ['H1', 'H1-other'], event), [[], [], [env], [env], [], []], event);
+    }
+    // The companion room counts for nothing a device joins.
+    const rooms = Array.from({ length: 15 }, (_, i) => `H1-${i}`);
+    assert.equal((await h.request(d1, `${NS}:room:join`, { rooms, data: asDisplay('d1'), sources: [] })).err, undefined);
   });
 
   it('sends a locate to the display it names only, and takes it from a console of the room only', async () => {

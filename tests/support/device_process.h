@@ -31,12 +31,15 @@ class DeviceProcess
 public:
     using Json = nlohmann::ordered_json;
 
+    // `extra`: further options ("--name", "a").
     DeviceProcess(const QString &url, const QString &room, const QString &role,
-                  const QString &documents = {})
+                  const QString &documents = {}, const QStringList &extra = {})
     {
         const QString dir = documents.isEmpty() ? ownDir.path() : documents;
         process.setProgram(qEnvironmentVariable("CUEWISE_BINARY_DIR") + "/bin/cuewise-device");
-        process.setArguments({"--room", room, "--role", role, "--url", url, "--documents", dir});
+        process.setArguments(QStringList{"--room", room, "--role", role, "--url", url,
+                                         "--documents", dir} +
+                             extra);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.setStandardErrorFile(QProcess::nullDevice());
         process.start();
