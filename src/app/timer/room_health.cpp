@@ -116,8 +116,6 @@ std::optional<double> DisplayHealthRow::worstLagMs() const
 RoomHealth::RoomHealth()
 {
     tick_.setInterval(250);
-    locateEnd_.setSingleShot(true);
-    locateEnd_.setInterval(kLocateFor);
     secondTimer_.setSingleShot(true);
 }
 
@@ -196,13 +194,6 @@ void RoomHealth::listen(const std::shared_ptr<EventTimerViewMdl> &vm)
     QObject::connect(&self.tick_, &QTimer::timeout, [weak] {
         if (auto vm = weak.lock())
             tick(*vm);
-    });
-    QObject::connect(&self.locateEnd_, &QTimer::timeout, [weak] {
-        auto vm = weak.lock();
-        if (!vm)
-            return;
-        vm->health->locating_ = false;
-        vm->notifyListeners();
     });
     QObject::connect(&self.secondTimer_, &QTimer::timeout, [weak] {
         auto vm = weak.lock();
@@ -425,7 +416,15 @@ void RoomHealth::onLocate(EventTimerViewMdl &vm, const SocketNotificationPayload
         return;
     auto &self = *vm.health;
     self.locating_ = true;
-    self.locateEnd_.start();
+    // A second locate while flashing flashes on from then.
+    const int generation = ++self.locateGeneration_;
+    QTimer::singleShot(kLocateFor, [weak = vm.weak_from_this(), generation] {
+        auto vm = weak.lock();
+        if (!vm || vm->health->locateGeneration_ != generation)
+            return;
+        vm->health->locating_ = false;
+        vm->notifyListeners();
+    });
     vm.notifyListeners();
 }
 

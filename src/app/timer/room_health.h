@@ -83,6 +83,9 @@ public:
 
     // Console side: every display of the room the console heard of, in the order they came.
     std::vector<DisplayHealthRow> rows;
+    // The console's displays panel and its "Until…" bar are open.
+    bool panelOpen = false;
+    bool untilBarOpen = false;
     int behindCount() const;
     // "12 displays · all in step", "1 behind", "" without displays.
     std::string summary() const;
@@ -141,7 +144,7 @@ private:
     std::int64_t seq_ = 0;
     bool locating_ = false;
     QTimer tick_;
-    QTimer locateEnd_;
+    int locateGeneration_ = 0;
     QTimer secondTimer_;
     std::chrono::steady_clock::time_point nextMeasure_{};
     std::chrono::steady_clock::time_point nextReport_{};

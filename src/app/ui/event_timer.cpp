@@ -5,7 +5,9 @@
 #include "app/ui/event_timer_body.h"
 #include "app/ui/event_timer_footer.h"
 #include "app/ui/notice_dialog.h"
+#include "app/timer/room_health.h"
 #include "app/ui/preset.h"
+#include "app/ui/room_health_views.h"
 #include "app/ui/size_helper.h"
 #include "app/ui/top_bar.h"
 #include "app/ui/ui_helpers.h"
@@ -48,6 +50,8 @@ EventTimer::EventTimer(QWidget *parent)
 
     topBar_ = new TopBar(vm, this);
     column_->addWidget(topBar_);
+    untilBar_ = new UntilBar(vm, this);
+    column_->addWidget(untilBar_);
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -69,6 +73,8 @@ EventTimer::EventTimer(QWidget *parent)
     presetPanel_ = new Preset(vm, this);
     row->addWidget(timerArea_, 5);
     row->addWidget(presetPanel_, 2);
+    displaysPanel_ = new DisplaysPanel(vm, this);
+    row->addWidget(displaysPanel_, 4);
     column_->addLayout(row, 1);
 
     statusBarHolder_ = new QWidget(this);
@@ -76,6 +82,14 @@ EventTimer::EventTimer(QWidget *parent)
     auto *holder = new QVBoxLayout(statusBarHolder_);
     holder->setContentsMargins(0, 0, 0, 0);
     column_->addWidget(statusBarHolder_);
+    // The console's one-line sum of its displays, under the band.
+    healthSummary_ = new QLabel(this);
+    healthSummary_->setObjectName("healthSummary");
+    healthSummary_->setAlignment(Qt::AlignCenter);
+    healthSummary_->setAutoFillBackground(true);
+    healthSummary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    column_->addWidget(healthSummary_);
+    locateFlash_ = new LocateFlash(this);
 
     installShortcuts();
     bind();
@@ -116,7 +130,13 @@ void EventTimer::refresh(EventTimerViewMdl &vm)
     ui::setShown(presetPanel_, vm.isPresetsOpen);
     if (vm.isPresetsOpen)
         presetPanel_->refresh(vm);
+    const bool displays = DisplaysPanel::isOpen(vm);
+    ui::setShown(displaysPanel_, displays);
+    if (displays)
+        displaysPanel_->refresh(vm, h);
+    untilBar_->refresh(vm, h);
     refreshStatusBar(vm, h);
+    refreshHealth(vm, h);
 }
 
 void EventTimer::refreshStatusBar(const EventTimerViewMdl &vm, double h)
@@ -149,9 +169,30 @@ void EventTimer::refreshStatusBar(const EventTimerViewMdl &vm, double h)
     ui::setShown(statusBarHolder_, statusBar_ != nullptr);
 }
 
+void EventTimer::refreshHealth(const EventTimerViewMdl &vm, double h)
+{
+    // Only the console sees how its displays are doing: never a display or a speaker view.
+    const std::string summary = vm.health->summary();
+    const bool show = vm.isConsole() && vm.timerView == TimerView::consoleView &&
+                      !vm.isShowEventId && !summary.empty();
+    ui::setShown(healthSummary_, show);
+    if (show) {
+        const bool behind = vm.health->behindCount() > 0;
+        ui::setPixelSize(healthSummary_, std::max(10, int(0.05 * h)));
+        healthSummary_->setFixedHeight(healthSummary_->fontMetrics().height() + 4);
+        ui::setRole(healthSummary_, QPalette::Window,
+                    behind ? QColor(0xc6, 0x28, 0x28) : QColor(0x33, 0x33, 0x33));
+        ui::setRole(healthSummary_, QPalette::WindowText, Qt::white);
+        ui::setText(healthSummary_, QString::fromStdString(summary));
+    }
+    locateFlash_->refresh(vm);
+}
+
 void EventTimer::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (locateFlash_)
+        locateFlash_->setGeometry(rect());
     refresh(model());
 }
 
@@ -190,6 +231,7 @@ void EventTimer::installShortcuts()
         [](EventTimerViewMdl &vm) { vm.addTime(60, vm.connected()); });
     add(Qt::Key_Down, "minusMinuteShortcut",
         [](EventTimerViewMdl &vm) { vm.addTime(-60, vm.connected()); });
+    add(Qt::Key_D, "displaysShortcut", [](EventTimerViewMdl &vm) { DisplaysPanel::toggle(vm); });
     add(Qt::Key_R, "resetShortcut", [](EventTimerViewMdl &vm) { vm.resetButton(vm.connected()); });
     add(Qt::Key_B, "blinkShortcut", [](EventTimerViewMdl &vm) {
         if (vm.blinkTimer)

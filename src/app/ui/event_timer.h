@@ -6,6 +6,7 @@
 #include <QMetaMethod>
 
 class QHBoxLayout;
+class QLabel;
 class QVBoxLayout;
 
 namespace cuewise {
@@ -16,6 +17,9 @@ class EventTimerHandlerHeader;
 class TopBar;
 class Preset;
 class VeStatusBar;
+class DisplaysPanel;
+class LocateFlash;
+class UntilBar;
 
 // The timer screen: top bar; the timer area (header, body, footer) beside the preset panel at
 // 5:2; the room status bar. Every part is built once and refreshed in place on each
@@ -36,6 +40,7 @@ private:
     void scheduleRefresh();
     void refresh(EventTimerViewMdl &vm);
     void refreshStatusBar(const EventTimerViewMdl &vm, double h);
+    void refreshHealth(const EventTimerViewMdl &vm, double h);
     // Space starts or pauses, R resets, B toggles the blink; never while typing.
     void installShortcuts();
     bool shortcutsApply() const;
@@ -53,6 +58,11 @@ private:
     QWidget *statusBarHolder_ = nullptr;
     VeStatusBar *statusBar_ = nullptr;
     bool statusBarIdle_ = false; // the band says the device is in no room
+    // The room's screens: the console's panel, summary and "Until…", a display's flash.
+    DisplaysPanel *displaysPanel_ = nullptr;
+    QLabel *healthSummary_ = nullptr;
+    UntilBar *untilBar_ = nullptr;
+    LocateFlash *locateFlash_ = nullptr;
 };
 
 } // namespace cuewise

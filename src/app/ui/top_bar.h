@@ -40,6 +40,8 @@ private:
     QLabel *consoleTitle_;
     QToolButton *sync_;
     QToolButton *presets_;
+    QToolButton *displays_;
+    QToolButton *until_;
     // What the title and the count were made from: a tick makes no text.
     int titleMode_ = -1;
     std::string titleVersion_;
