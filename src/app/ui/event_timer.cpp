@@ -74,7 +74,7 @@ EventTimer::EventTimer(QWidget *parent)
     row->addWidget(timerArea_, 5);
     row->addWidget(presetPanel_, 2);
     displaysPanel_ = new DisplaysPanel(vm, this);
-    row->addWidget(displaysPanel_, 4);
+    row->addWidget(displaysPanel_, 5);
     column_->addLayout(row, 1);
 
     statusBarHolder_ = new QWidget(this);
@@ -178,7 +178,7 @@ void EventTimer::refreshHealth(const EventTimerViewMdl &vm, double h)
     ui::setShown(healthSummary_, show);
     if (show) {
         const bool behind = vm.health->behindCount() > 0;
-        ui::setPixelSize(healthSummary_, std::max(10, int(0.05 * h)));
+        ui::setPixelSize(healthSummary_, std::clamp(int(0.05 * h), 10, 18));
         healthSummary_->setFixedHeight(healthSummary_->fontMetrics().height() + 4);
         ui::setRole(healthSummary_, QPalette::Window,
                     behind ? QColor(0xc6, 0x28, 0x28) : QColor(0x33, 0x33, 0x33));

@@ -75,18 +75,23 @@ DisplayRow::DisplayRow(EventTimerViewMdl &vm, std::string id, QWidget *parent)
     detail_ = new ElidedLabel(this);
     detail_->setObjectName("displayDetail");
     detail_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    locate_ = new QPushButton("Locate", this);
+    locate_ = new QToolButton(this);
+    locate_->setText("Locate");
     locate_->setObjectName("locateButton");
     locate_->setFocusPolicy(Qt::NoFocus);
     locate_->setCursor(Qt::PointingHandCursor);
-    QObject::connect(locate_, &QPushButton::clicked, this,
+    locate_->setStyleSheet("QToolButton { border: 1px solid #888; border-radius: 3px; "
+                           "padding: 1px 5px; background: white; color: black; }"
+                           "QToolButton:disabled { color: #9e9e9e; border-color: #ccc; }");
+    QObject::connect(locate_, &QToolButton::clicked, this,
                      [this] { RoomHealth::locate(vm_, id_); });
     for (QLabel *l : {mark_, name_, detail_})
         ui::setRole(l, QPalette::WindowText, Qt::black);
     grid->addWidget(mark_, 0, 0);
     grid->addWidget(name_, 0, 1);
-    grid->addWidget(locate_, 0, 2, 2, 1, Qt::AlignVCenter);
-    grid->addWidget(detail_, 1, 1);
+    grid->addWidget(locate_, 0, 2);
+    // The detail runs under the button too: it is the longer line.
+    grid->addWidget(detail_, 1, 1, 1, 2);
     grid->setColumnStretch(1, 1);
 }
 
@@ -103,8 +108,8 @@ void DisplayRow::refresh(const DisplayHealthRow &row, int pixels)
     ui::setPixelSize(locate_, std::max(9, pixels * 4 / 5));
     const QString name = QString::fromStdString(row.name);
     const QString view = QString::fromStdString(row.view);
-    ui::setText(name_, name + " · " + view);
-    name_->setToolTip(name_->text());
+    ui::setText(name_, name);
+    name_->setToolTip(name + " · " + view);
     QString detail;
     if (!row.connected) {
         detail = "not connected since " + clockText(row.goneSinceMs.value_or(0));
@@ -112,11 +117,18 @@ void DisplayRow::refresh(const DisplayHealthRow &row, int pixels)
         detail = "connected · reports nothing";
     } else {
         QStringList parts;
+        // Most screens are displays: only a speaker view says what it is.
+        if (row.view == "speaker")
+            parts << view;
         if (row.stale)
             parts << (row.lagMs && *row.lagMs > RoomHealth::kBehindMs ? "behind" : "silent");
-        parts << (row.lagMs ? "lag " + ms(*row.lagMs) : QString("lag –"));
-        if (const auto worst = row.worstLagMs())
-            parts << "worst " + ms(*worst);
+        const auto worst = row.worstLagMs();
+        if (!row.lagMs)
+            parts << "lag –";
+        else if (!worst || *worst <= *row.lagMs)
+            parts << "lag " + ms(*row.lagMs);
+        else
+            parts << "lag " + ms(*row.lagMs).chopped(3) + " · worst " + ms(*worst);
         detail = parts.join(" · ");
     }
     ui::setRole(detail_, QPalette::WindowText, row.stale || !row.connected ? kBehind : Qt::black);
@@ -200,7 +212,13 @@ void DisplaysPanel::toggle(EventTimerViewMdl &vm)
 void DisplaysPanel::refresh(const EventTimerViewMdl &vm, double h)
 {
     const RoomHealth &health = *vm.health;
-    const int pixels = std::clamp(int(0.055 * h), 11, 22);
+    const int pixels = std::clamp(int(0.045 * h), 11, 20);
+    // Beside running digits and their controls, the rows still get room for a name and a lag.
+    if (parentWidget()) {
+        const int least = std::min(200, parentWidget()->width() * 40 / 100);
+        if (minimumWidth() != least)
+            setMinimumWidth(least);
+    }
     ui::setPixelSize(title_, pixels + 2, 700);
     ui::setPixelSize(summary_, pixels);
     ui::setPixelSize(timeOfDay_, std::max(9, pixels * 4 / 5));
@@ -210,7 +228,8 @@ void DisplaysPanel::refresh(const EventTimerViewMdl &vm, double h)
     const std::string summary = health.summary();
     ui::setText(summary_, QString::fromStdString(summary));
     ui::setRole(summary_, QPalette::WindowText, health.behindCount() > 0 ? kBehind : Qt::black);
-    ui::setShown(summary_, !summary.empty());
+    // The band under the clock sums the room up; here only when there is room for it.
+    ui::setShown(summary_, !summary.empty() && h >= 450);
     ui::setShown(empty_, health.rows.empty());
     // Rows only ever come (a display that left keeps its row): made for the new ones.
     while (rows_.size() < health.rows.size()) {

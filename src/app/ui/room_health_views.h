@@ -38,7 +38,7 @@ private:
     QLabel *mark_;
     QLabel *name_;
     QLabel *detail_;
-    QPushButton *locate_;
+    QToolButton *locate_;
 };
 
 // The console's displays panel, beside the clock (top-bar entry "Displays", key D).

@@ -45,7 +45,6 @@ TEST_F(HealthScreen, TheConsoleOpensItsDisplaysWithTheBarEntryOrDAndSeesEveryRow
     EXPECT_TRUE(rows[0]->findChild<QLabel *>("displayName")->text().startsWith("Stage left"));
     EXPECT_TRUE(rows[0]->findChild<QLabel *>("displayDetail")->text().contains("lag 12 ms"));
     EXPECT_TRUE(rows[1]->findChild<QLabel *>("displayDetail")->text().startsWith("behind"));
-    EXPECT_EQ(text("displaysSummary"), "2 displays · 1 behind");
     EXPECT_TRUE(shown("healthSummary"));
     EXPECT_EQ(text("healthSummary"), "2 displays · 1 behind");
     report("b", "Lectern", 20);
