@@ -51,10 +51,15 @@ void ServerClock::addSample(double sentMs, double serverMs, double receivedMs)
 bool ServerClock::finishRound()
 {
     const bool got = roundBest_.has_value();
-    if (got)
+    const double now = localNowMs();
+    const bool worse = got && estimate_ && roundBest_->rttMs > 2 * estimate_->rttMs + 1 &&
+                       now - estimatedAtMs_ < kKeepBetterForMs;
+    if (got && !worse) {
         estimate_ = roundBest_;
+        estimatedAtMs_ = now;
+    }
     roundBest_.reset();
-    return got;
+    return got && !worse;
 }
 
 bool ServerClock::measure(SocketHelper &socket, std::function<void()> done)

@@ -13,8 +13,10 @@ class SocketHelper;
 // screen shows the same second of the day.
 //
 // A round is a few request/answer exchanges ("time"); the exchange with the shortest round trip
-// bounds the error best (at most half its round trip), so its offset is kept until the next
-// round replaces it.
+// bounds the error best (at most half its round trip), so its offset is kept until a later round
+// replaces it. A round taken while the machine or the network was busy (its best round trip more
+// than twice the kept one's) replaces it only once that is older than kKeepBetterFor: clocks
+// drift far slower than a busy moment passes.
 class ServerClock : public std::enable_shared_from_this<ServerClock>
 {
 public:
@@ -27,6 +29,7 @@ public:
 
     // Exchanges per round.
     static constexpr int kSamples = 5;
+    static constexpr double kKeepBetterForMs = 5 * 60 * 1000;
 
     // Local wall time in ms (sub-millisecond), from the program's clock seam.
     static double localNowMs();
@@ -37,7 +40,8 @@ public:
     // One exchange: sent at local `sentMs`, answered with `serverMs`, the answer read at local
     // `receivedMs`. Collected into the present round.
     void addSample(double sentMs, double serverMs, double receivedMs);
-    // Ends the round: its best exchange becomes the estimate. False when it had none.
+    // Ends the round: its best exchange becomes the estimate (see above). False when it had none
+    // or kept the last one.
     bool finishRound();
 
     // Runs a round over the socket, one exchange after the other; `done` is called after it,
@@ -49,6 +53,7 @@ private:
     void exchange(SocketHelper &socket, int left, std::function<void()> done);
 
     std::optional<Estimate> estimate_;
+    double estimatedAtMs_ = 0;
     std::optional<Estimate> roundBest_;
     bool running_ = false;
     double roundStartedMs_ = 0;

@@ -230,7 +230,8 @@ void RoomHealth::joined(const std::shared_ptr<EventTimerViewMdl> &vm)
     }
     if (vm->socketHelper)
         self.serverClock->measure(*vm->socketHelper);
-    self.nextMeasure_ = steadyNow() + kMeasureEvery;
+    // Another round soon: a join comes with the device's and often the room's busiest moment.
+    self.nextMeasure_ = steadyNow() + std::chrono::seconds(3);
     if (vm->isConsole()) {
         self.options.hour12 = hour12FromConsole(*vm);
         sendOptions(*vm);

@@ -54,9 +54,17 @@ TEST_F(RoomHealthTest, TheOffsetComesFromTheRoundsShortestExchange)
     EXPECT_DOUBLE_EQ(c.estimate()->rttMs, 5);
     EXPECT_DOUBLE_EQ(c.estimate()->uncertaintyMs, 2.5);
     EXPECT_NEAR(c.serverNowMs(), double(kNowMs) + 100, 1e-6);
-    // A round that brought nothing keeps the last estimate; the next one replaces it whole.
+    // A round that brought nothing keeps the last estimate, and so does one taken in a busy
+    // moment (its best round trip far longer) until the kept one is five minutes old.
     EXPECT_FALSE(c.finishRound());
     EXPECT_DOUBLE_EQ(c.estimate()->offsetMs, 100);
+    c.addSample(5000, 4990, 5040);
+    EXPECT_FALSE(c.finishRound());
+    EXPECT_DOUBLE_EQ(c.estimate()->offsetMs, 100);
+    c.addSample(5000, 4990.5, 5009); // rtt 9: at most twice as long, plus a millisecond
+    ASSERT_TRUE(c.finishRound());
+    EXPECT_DOUBLE_EQ(c.estimate()->offsetMs, -14);
+    wall += 5 * 60 * 1000;
     c.addSample(5000, 4990, 5040);
     ASSERT_TRUE(c.finishRound());
     EXPECT_DOUBLE_EQ(c.estimate()->offsetMs, -30);
