@@ -10,9 +10,10 @@
 // Printed, never asserted.
 //   bench_room_sync [actions, default 40] [offset rounds, default 5] [room sizes, e.g. 1,50,200]
 //                   [--in-process]
-// A process estimates its offset once at its join and every 30 s, so the offset samples of a
-// room of processes are one or two per display; in one process every device measures `rounds`
-// times.
+// A process estimates its offset at its join, 3 s later and every 30 s: the figure of a room of
+// processes is each display's estimate once the room has been quiet for a round (and, for
+// comparison, its first, taken while the room was being set up); in one process every device
+// measures `rounds` times at once.
 #include "app/room/server_clock.h"
 #include "app/room/socket_helper.h"
 #include "app/timer/room_health.h"
@@ -160,6 +161,20 @@ SyncResult measureProcesses(VenueServer &server, int displayCount, int actions)
         std::fprintf(stderr, "the displays did not all join and measure\n");
         return r;
     }
+    // Every display measures again once the room is quiet (its round every 30 s): the estimate it
+    // keeps, rather than the one taken while the room was being set up.
+    std::vector<std::size_t> settled;
+    for (auto &d : displays)
+        settled.push_back(d->lines().size());
+    QTest::qWait(int(RoomHealth::kMeasureEvery.count() * 1000) + 5000);
+    for (std::size_t i = 0; i < displays.size(); ++i) {
+        std::optional<double> last;
+        for (const Json &line : displays[i]->lines())
+            if (get(line, "offsetMs").is_number())
+                last = get(line, "offsetMs").get<double>();
+        if (last)
+            r.offsetErrors.push_back(std::abs(*last));
+    }
     console.send("digit 1 +1\n");
     QTest::qWait(500);
     for (int a = 0; a < actions; ++a) {
@@ -191,22 +206,13 @@ SyncResult measureProcesses(VenueServer &server, int displayCount, int actions)
         // At a console's pace, not a flood's.
         QTest::qWait(200);
     }
-    // Each display's estimate at its join, and the one it holds at the end (after its second
-    // round, a few seconds after the join).
-    for (auto &d : displays) {
-        std::optional<double> first, last;
-        for (const Json &line : d->lines()) {
-            if (!get(line, "offsetMs").is_number())
-                continue;
-            last = get(line, "offsetMs").get<double>();
-            if (!first)
-                first = last;
-        }
-        if (first)
-            r.offsetsAtJoin.push_back(std::abs(*first));
-        if (last)
-            r.offsetErrors.push_back(std::abs(*last));
-    }
+    // Each display's estimate at its join, for comparison.
+    for (auto &d : displays)
+        for (const Json &line : d->lines())
+            if (get(line, "offsetMs").is_number()) {
+                r.offsetsAtJoin.push_back(std::abs(get(line, "offsetMs").get<double>()));
+                break;
+            }
     // The round trips as the console lists them.
     for (const Json &row : console.state().value("displaysHealth", Json::array()))
         if (get(row, "rttMs").is_number())

@@ -469,6 +469,10 @@ void RoomHealth::onOptions(EventTimerViewMdl &vm, const SocketNotificationPayloa
 void RoomHealth::tick(EventTimerViewMdl &vm)
 {
     auto &self = *vm.health;
+    // A console checks its marks four times a second; a display has only its report to send.
+    const int interval = vm.isConsole() ? 250 : 1000;
+    if (self.tick_.interval() != interval)
+        self.tick_.setInterval(interval);
     const auto now = steadyNow();
     const bool inRoom = vm.connected() && !vm.roomSession.joinedRoom.empty();
     if (inRoom && now >= self.nextMeasure_) {

@@ -328,10 +328,15 @@ void UntilBar::submit()
 
 void UntilBar::refresh(const EventTimerViewMdl &vm, double h)
 {
+    // Closed, a refresh (one a second while the clock runs) costs nothing.
+    if (!vm.health->untilBarOpen && !open_ && isHidden())
+        return;
     const int pixels = std::clamp(int(0.055 * h), 11, 22);
-    for (QWidget *w : findChildren<QWidget *>())
-        ui::setPixelSize(w, pixels);
-    time_->setFixedWidth(time_->fontMetrics().horizontalAdvance("00:00") + 14);
+    if (time_->font().pixelSize() != pixels) {
+        for (QWidget *w : findChildren<QWidget *>())
+            ui::setPixelSize(w, pixels);
+        time_->setFixedWidth(time_->fontMetrics().horizontalAdvance("00:00") + 14);
+    }
     const bool wanted = vm.health->untilBarOpen && vm.isConsole() && !vm.isShowEventId &&
                         !vm.isUpdate;
     if (wanted && !open_)
