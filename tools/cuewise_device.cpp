@@ -14,7 +14,8 @@
 // display takes only quit. A console's lines add "displaysHealth" (a row per display of the room:
 // {"name","lagMs","rttMs","stale"}), a display's "offsetMs" (its estimate of the server's clock
 // minus its own), "lagMs" (of the last state applied), "locating" and "timeOfDay". A display
-// reports itself as --name (default "headless"). A console also carries out the venue's show-control commands and prints a line for each:
+// reports itself as --name (default "headless"). A console also carries out the venue's
+// show-control commands and prints a line for each:
 //   {"t_us":…,"command":"add","args":{"seconds":60},"ok":true,"error":null}
 // The end of the input leaves the device running (a display needs none); quit, SIGINT or
 // SIGTERM end it.

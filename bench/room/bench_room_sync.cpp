@@ -77,11 +77,14 @@ SyncResult measure(VenueServer &server, int displayCount, int actions, int round
         for (TestDevice *d : all)
             if (!d->vm().health->serverClock->measure(d->socket(), [&done] { ++done; }))
                 ++done; // one already running (the join's) ends on its own
-        if (!waitUntil([&] { return done == int(all.size()) &&
-                                    std::none_of(all.begin(), all.end(), [](TestDevice *d) {
-                                        return d->vm().health->serverClock->measuring();
-                                    }); },
-                       60000)) {
+        if (!waitUntil(
+                [&] {
+                    return done == int(all.size()) &&
+                           std::none_of(all.begin(), all.end(), [](TestDevice *d) {
+                               return d->vm().health->serverClock->measuring();
+                           });
+                },
+                60000)) {
             std::fprintf(stderr, "offset round %d did not end\n", round);
             return r;
         }
@@ -143,8 +146,8 @@ SyncResult measureProcesses(VenueServer &server, int displayCount, int actions)
     }
     std::vector<std::unique_ptr<DeviceProcess>> displays;
     for (int i = 0; i < displayCount; ++i) {
-        displays.push_back(std::make_unique<DeviceProcess>(url, room, "Display", QString(),
-                                                           QStringList{"--name", QString("d%1").arg(i)}));
+        displays.push_back(std::make_unique<DeviceProcess>(
+            url, room, "Display", QString(), QStringList{"--name", QString("d%1").arg(i)}));
         // Started a few at a time: 200 processes starting at once would time each other out.
         if (i % 10 == 9)
             QTest::qWait(300);
@@ -239,8 +242,9 @@ void print(int displays, const SyncResult &r)
                 rtt[0], rtt[1], rtt[2]);
     if (!r.offsetsAtJoin.empty()) {
         const auto join = quantiles(r.offsetsAtJoin, {0.5, 0.99, 1.0});
-        std::printf("  (its error at the join's round       p50 %7.3f ms  p99 %7.3f ms  max %7.3f ms)\n",
-                    join[0], join[1], join[2]);
+        std::printf(
+            "  (its error at the join's round       p50 %7.3f ms  p99 %7.3f ms  max %7.3f ms)\n",
+            join[0], join[1], join[2]);
     }
 }
 
@@ -255,7 +259,8 @@ int main(int argc, char **argv)
     const int actions = args.size() > 0 ? std::max(1, args[0].toInt()) : 40;
     const int rounds = args.size() > 1 ? std::max(1, args[1].toInt()) : 5;
     std::vector<int> sizes;
-    for (const QString &part : (args.size() > 2 ? args[2] : QString("1,50,200")).split(',', Qt::SkipEmptyParts))
+    for (const QString &part :
+         (args.size() > 2 ? args[2] : QString("1,50,200")).split(',', Qt::SkipEmptyParts))
         if (part.toInt() > 0)
             sizes.push_back(part.toInt());
     if (sizes.empty()) {

@@ -40,8 +40,9 @@ TEST(DisplayHealthProcesses, TheConsoleSeesEveryDisplayInStepAndActsOnOne)
     std::vector<std::unique_ptr<DeviceProcess>> displays;
     const std::vector<std::string> names{"left", "middle", "right"};
     for (const auto &name : names)
-        displays.push_back(std::make_unique<DeviceProcess>(
-            url, "hall", "Display", QString(), QStringList{"--name", QString::fromStdString(name)}));
+        displays.push_back(
+            std::make_unique<DeviceProcess>(url, "hall", "Display", QString(),
+                                            QStringList{"--name", QString::fromStdString(name)}));
     for (auto &d : displays)
         ASSERT_TRUE(d->waitFor([](const Json &s) { return s["room"] == "hall"; }));
 
@@ -77,8 +78,7 @@ TEST(DisplayHealthProcesses, TheConsoleSeesEveryDisplayInStepAndActsOnOne)
     EXPECT_TRUE(marked) << console.state().dump();
     EXPECT_FALSE(rowOf(console.state(), "left")["stale"].get<bool>());
     middle.resume();
-    ASSERT_TRUE(
-        console.waitFor([](const Json &s) { return rowOf(s, "middle")["stale"] == false; }))
+    ASSERT_TRUE(console.waitFor([](const Json &s) { return rowOf(s, "middle")["stale"] == false; }))
         << console.state().dump();
 
     // Locate flashes the one display named, and only for a while.

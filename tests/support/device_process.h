@@ -37,9 +37,8 @@ public:
     {
         const QString dir = documents.isEmpty() ? ownDir.path() : documents;
         process.setProgram(qEnvironmentVariable("CUEWISE_BINARY_DIR") + "/bin/cuewise-device");
-        process.setArguments(QStringList{"--room", room, "--role", role, "--url", url,
-                                         "--documents", dir} +
-                             extra);
+        process.setArguments(
+            QStringList{"--room", room, "--role", role, "--url", url, "--documents", dir} + extra);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.setStandardErrorFile(QProcess::nullDevice());
         process.start();

@@ -199,8 +199,8 @@ int main(int argc, char **argv)
     });
     // The time-of-day line under the digits, 24 h on a display and 12 h on the speaker view, on
     // green and red.
-    for (const auto &[colour, at] : {std::pair{"green", state(754, 120, true)},
-                                     std::pair{"red", state(-65, 60, true)}}) {
+    for (const auto &[colour, at] :
+         {std::pair{"green", state(754, 120, true)}, std::pair{"red", state(-65, 60, true)}}) {
         const UpdateData running = at;
         const auto withLine = [&](TimerView view, bool hour12) {
             return [&, view, hour12](EventTimerViewMdl &vm) {
@@ -221,8 +221,8 @@ int main(int argc, char **argv)
         vm.health->name = "Stage left";
         vm.appConfigService->write("_deviceUUID", "stage-left");
         vm.updateVeTimer(state(754, 120, true));
-        RoomHealth::onLocate(vm, SocketNotificationPayload({"x"}, {{"target", vm.deviceUUID()}},
-                                                           "x", {"c"}, ""));
+        RoomHealth::onLocate(
+            vm, SocketNotificationPayload({"x"}, {{"target", vm.deviceUUID()}}, "x", {"c"}, ""));
     });
     // Every view at every window size on every background, one sheet per view: rows are the
     // sizes, columns green, yellow, red and a flash.

@@ -43,9 +43,8 @@ void send(EventTimerViewMdl &vm, const char *event, Json payload)
     const std::string room = vm.roomSession.joinedRoom;
     if (room.empty())
         return;
-    vm.socketHelper->notification(
-        SocketNotificationPayload({room}, std::move(payload), event, {vm.deviceUUID()},
-                                  vm.tenantCode()));
+    vm.socketHelper->notification(SocketNotificationPayload({room}, std::move(payload), event,
+                                                            {vm.deviceUUID()}, vm.tenantCode()));
 }
 
 // A finite number of the payload, bounded; none when absent, null or of another type.
@@ -98,8 +97,7 @@ bool hour12FromConsole(const EventTimerViewMdl &vm)
 // A row's visible part: what a change of warrants an announcement.
 auto visible(const DisplayHealthRow &r)
 {
-    return std::make_tuple(r.name, r.view, r.connected, r.lagMs, r.rttMs, r.stale,
-                           r.worstLagMs());
+    return std::make_tuple(r.name, r.view, r.connected, r.lagMs, r.rttMs, r.stale, r.worstLagMs());
 }
 
 } // namespace
@@ -175,15 +173,15 @@ void RoomHealth::listen(const std::shared_ptr<EventTimerViewMdl> &vm)
     std::weak_ptr<EventTimerViewMdl> weak = vm;
     auto &socket = *vm->socketHelper;
     // The socket keeps the first listener of a name: installing again on a reconnect is harmless.
-    const auto decoded = [weak](void (*handler)(EventTimerViewMdl &,
-                                                const SocketNotificationPayload &)) {
-        return [weak, handler](const Json &data) {
-            auto vm = weak.lock();
-            if (!vm || data.is_null())
-                return;
-            handler(*vm, SocketNotificationPayload::fromJson(data));
+    const auto decoded =
+        [weak](void (*handler)(EventTimerViewMdl &, const SocketNotificationPayload &)) {
+            return [weak, handler](const Json &data) {
+                auto vm = weak.lock();
+                if (!vm || data.is_null())
+                    return;
+                handler(*vm, SocketNotificationPayload::fromJson(data));
+            };
         };
-    };
     socket.on(kSent, decoded(&RoomHealth::onSent));
     socket.on(kReport, decoded(&RoomHealth::onReport));
     socket.on(kLocate, decoded(&RoomHealth::onLocate));
@@ -318,8 +316,7 @@ void RoomHealth::onReport(EventTimerViewMdl &vm, const SocketNotificationPayload
     const auto lag = number(p, "lagMs");
     const auto appliedAt = number(p, "appliedAt", 1e15);
     const double now = self.serverClock->serverNowMs();
-    if (lag && appliedAt &&
-        (row->recentLags.empty() || row->recentLags.back().first != *appliedAt))
+    if (lag && appliedAt && (row->recentLags.empty() || row->recentLags.back().first != *appliedAt))
         row->recentLags.emplace_back(*appliedAt, *lag);
     while (!row->recentLags.empty() && row->recentLags.front().first < now - kLagWindowMs)
         row->recentLags.pop_front();
@@ -399,7 +396,8 @@ void RoomHealth::members(EventTimerViewMdl &vm, const Json &memberList)
 bool RoomHealth::locate(EventTimerViewMdl &vm, const std::string &id)
 {
     const auto &rows = vm.health->rows;
-    if (std::none_of(rows.begin(), rows.end(), [&](const DisplayHealthRow &r) { return r.id == id; }))
+    if (std::none_of(rows.begin(), rows.end(),
+                     [&](const DisplayHealthRow &r) { return r.id == id; }))
         return false;
     Json payload;
     payload["target"] = id;

@@ -2,10 +2,10 @@
 
 #include "app/room/socket_helper.h"
 #include "app/shell/platform_helper.h"
+#include "app/timer/room_health.h"
 #include "app/ui/event_timer_body.h"
 #include "app/ui/event_timer_footer.h"
 #include "app/ui/notice_dialog.h"
-#include "app/timer/room_health.h"
 #include "app/ui/preset.h"
 #include "app/ui/room_health_views.h"
 #include "app/ui/size_helper.h"

@@ -10,8 +10,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QSysInfo>
 #include <QScrollArea>
+#include <QSysInfo>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -97,9 +97,10 @@ DisplayRow::DisplayRow(EventTimerViewMdl &vm, std::string id, QWidget *parent)
 
 void DisplayRow::refresh(const DisplayHealthRow &row, int pixels)
 {
-    const QColor colour = !row.connected ? kBehind : row.stale ? kBehind
-                                                 : row.lastReport ? kInStep
-                                                                  : kQuiet;
+    const QColor colour = !row.connected   ? kBehind
+                          : row.stale      ? kBehind
+                          : row.lastReport ? kInStep
+                                           : kQuiet;
     ui::setText(mark_, "●");
     ui::setRole(mark_, QPalette::WindowText, colour);
     ui::setPixelSize(mark_, pixels);
@@ -337,8 +338,8 @@ void UntilBar::refresh(const EventTimerViewMdl &vm, double h)
             ui::setPixelSize(w, pixels);
         time_->setFixedWidth(time_->fontMetrics().horizontalAdvance("00:00") + 14);
     }
-    const bool wanted = vm.health->untilBarOpen && vm.isConsole() && !vm.isShowEventId &&
-                        !vm.isUpdate;
+    const bool wanted =
+        vm.health->untilBarOpen && vm.isConsole() && !vm.isShowEventId && !vm.isUpdate;
     if (wanted && !open_)
         open();
     ui::setShown(this, wanted);
@@ -417,8 +418,8 @@ void LocateFlash::paintEvent(QPaintEvent *)
     f.setPixelSize(std::max(10, height() / 8));
     f.setBold(true);
     p.setFont(f);
-    const QRect band(border, height() / 2 - p.fontMetrics().height() / 2 - 4,
-                     width() - 2 * border, p.fontMetrics().height() + 8);
+    const QRect band(border, height() / 2 - p.fontMetrics().height() / 2 - 4, width() - 2 * border,
+                     p.fontMetrics().height() + 8);
     p.fillRect(band, paper);
     p.setPen(ink);
     p.drawText(band, Qt::AlignCenter,

@@ -1,8 +1,8 @@
 #include "app/ui/top_bar.h"
 
 #include "app/timer/event_timer_viewmdl.h"
-#include "app/ui/icons.h"
 #include "app/timer/room_health.h"
+#include "app/ui/icons.h"
 #include "app/ui/qr_code_dialog.h"
 #include "app/ui/room_health_views.h"
 #include "app/ui/ui_helpers.h"

@@ -31,8 +31,11 @@ protected:
 
     std::int64_t wall = kNowMs;
     clock::MonotonicTime steady{};
-    clock::ScopedOverride clocks{[this] { return clock::WallTime(std::chrono::milliseconds(wall)); },
-                                 [this] { return steady; }};
+    clock::ScopedOverride clocks{
+        [this] { return clock::WallTime(std::chrono::milliseconds(wall)); },
+        [this] {
+            return steady;
+        }};
 };
 
 SocketNotificationPayload from(const std::string &source, Json payload)
@@ -45,10 +48,10 @@ TEST_F(RoomHealthTest, TheOffsetComesFromTheRoundsShortestExchange)
     ServerClock c;
     EXPECT_FALSE(c.estimate());
     // sent, server, received (ms): the server runs 100 ms ahead.
-    c.addSample(1000, 1110, 1020); // rtt 20
+    c.addSample(1000, 1110, 1020);   // rtt 20
     c.addSample(2000, 2102.5, 2005); // rtt 5: the best
-    c.addSample(3000, 3200, 3300); // rtt 300
-    c.addSample(4000, 1e9, 3990);  // the wall clock stepped back: ignored
+    c.addSample(3000, 3200, 3300);   // rtt 300
+    c.addSample(4000, 1e9, 3990);    // the wall clock stepped back: ignored
     ASSERT_TRUE(c.finishRound());
     EXPECT_DOUBLE_EQ(c.estimate()->offsetMs, 100);
     EXPECT_DOUBLE_EQ(c.estimate()->rttMs, 5);
@@ -142,16 +145,22 @@ TEST_F(RoomHealthTest, TheConsoleMarksDisplaysBehindSilentOrGone)
     EventTimerViewMdl vm;
     RoomHealth &health = *vm.health;
     const auto members = [](std::vector<std::string> ids) {
-        Json list = Json::array({Json{{"id", "s-c"}, {"data", {{"isConsole", true}, {"deviceUUID", "c"}}}}});
+        Json list = Json::array(
+            {Json{{"id", "s-c"}, {"data", {{"isConsole", true}, {"deviceUUID", "c"}}}}});
         for (const auto &id : ids)
-            list.push_back(Json{{"id", "s-" + id}, {"data", {{"isConsole", false}, {"deviceUUID", id}}}});
+            list.push_back(
+                Json{{"id", "s-" + id}, {"data", {{"isConsole", false}, {"deviceUUID", id}}}});
         return Json{{"room", "stage"}, {"members", list}};
     };
     const auto report = [&](const std::string &id, Json lag, double appliedAt) {
-        RoomHealth::onReport(vm, from(id, Json{{"name", "screen " + id}, {"view", "display"},
-                                               {"lagMs", lag}, {"appliedAt", appliedAt},
-                                               {"rttMs", 1.5}, {"uncertaintyMs", 0.75},
-                                               {"offsetMs", 0.1}, {"shown", 300}}));
+        RoomHealth::onReport(vm, from(id, Json{{"name", "screen " + id},
+                                               {"view", "display"},
+                                               {"lagMs", lag},
+                                               {"appliedAt", appliedAt},
+                                               {"rttMs", 1.5},
+                                               {"uncertaintyMs", 0.75},
+                                               {"offsetMs", 0.1},
+                                               {"shown", 300}}));
     };
     RoomHealth::members(vm, members({"a", "b", "old"}));
     ASSERT_EQ(health.rows.size(), 3u);
@@ -190,12 +199,16 @@ TEST_F(RoomHealthTest, TheConsoleMarksDisplaysBehindSilentOrGone)
     EXPECT_TRUE(health.rows[1].connected);
 
     // Hostile reports: wrong types read as absent, a long name is cut, no source is dropped.
-    RoomHealth::onReport(vm, from("a", Json{{"name", std::string(5000, 'x')}, {"lagMs", "9"},
-                                            {"rttMs", true}, {"shown", 1.5}, {"view", 3}}));
+    RoomHealth::onReport(vm, from("a", Json{{"name", std::string(5000, 'x')},
+                                            {"lagMs", "9"},
+                                            {"rttMs", true},
+                                            {"shown", 1.5},
+                                            {"view", 3}}));
     EXPECT_EQ(health.rows[0].name.size(), 64u);
     EXPECT_FALSE(health.rows[0].lagMs);
     EXPECT_FALSE(health.rows[0].rttMs);
-    RoomHealth::onReport(vm, SocketNotificationPayload({"stage"}, Json{{"name", "x"}}, "x", {}, ""));
+    RoomHealth::onReport(vm,
+                         SocketNotificationPayload({"stage"}, Json{{"name", "x"}}, "x", {}, ""));
     RoomHealth::onReport(vm, from("z", nullptr));
     EXPECT_EQ(health.rows.size(), 3u);
     // A display ignores reports.

@@ -20,11 +20,13 @@ class HealthScreen : public test::ScreenFixture
 protected:
     void report(const std::string &id, const std::string &name, double lag)
     {
-        RoomHealth::onReport(vm(), SocketNotificationPayload(
-                                       {"stage"},
-                                       Json{{"name", name}, {"view", "display"}, {"lagMs", lag},
-                                            {"appliedAt", 1.0}, {"rttMs", 1.0}},
-                                       "x", {id}, ""));
+        RoomHealth::onReport(vm(), SocketNotificationPayload({"stage"},
+                                                             Json{{"name", name},
+                                                                  {"view", "display"},
+                                                                  {"lagMs", lag},
+                                                                  {"appliedAt", 1.0},
+                                                                  {"rttMs", 1.0}},
+                                                             "x", {id}, ""));
         settle();
     }
     QString text(const char *name) { return find<QLabel>(name)->text(); }
@@ -80,14 +82,12 @@ TEST_F(HealthScreen, DisplaysAndTheSpeakerViewShowTheLineAndNeverTheHealth)
     EXPECT_FALSE(shown("displaysToggle"));
     EXPECT_FALSE(shown("timeOfDay"));
 
-    RoomHealth::onOptions(vm(), SocketNotificationPayload(
-                                    {"stage"}, Json{{"timeOfDay", true}, {"hour12", false}}, "x",
-                                    {"c"}, ""));
+    RoomHealth::onOptions(
+        vm(), SocketNotificationPayload({"stage"}, Json{{"timeOfDay", true}, {"hour12", false}},
+                                        "x", {"c"}, ""));
     settle();
     ASSERT_TRUE(shown("timeOfDay"));
-    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$")
-                    .match(text("timeOfDay"))
-                    .hasMatch())
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(text("timeOfDay")).hasMatch())
         << text("timeOfDay").toStdString();
     // Whole, under the digits.
     QLabel *line = find<QLabel>("timeOfDay");
@@ -121,7 +121,8 @@ TEST_F(HealthScreen, UntilTakesATimeOfDayAndSaysWhyNot)
     time->setText(QTime::currentTime().addSecs(-120).toString("HH:mm"));
     click("untilSet");
     EXPECT_TRUE(shown("untilBar"));
-    EXPECT_TRUE(text("untilError").endsWith("is more than 99:59 away")) << text("untilError").toStdString();
+    EXPECT_TRUE(text("untilError").endsWith("is more than 99:59 away"))
+        << text("untilError").toStdString();
     time->setText("25:00");
     click("untilSet");
     EXPECT_EQ(text("untilError"), "a time of day as HH:MM");
@@ -135,12 +136,12 @@ TEST_F(HealthScreen, ALocatedDisplayFlashesForAWhile)
     vm().appConfigService->write("_deviceUUID", "this-display");
     vm().role = "Display";
     waitForTask(vm().setView(TimerView::dispalyView));
-    RoomHealth::onLocate(vm(), SocketNotificationPayload({"stage"}, Json{{"target", "another"}},
-                                                         "x", {"c"}, ""));
+    RoomHealth::onLocate(
+        vm(), SocketNotificationPayload({"stage"}, Json{{"target", "another"}}, "x", {"c"}, ""));
     settle();
     EXPECT_FALSE(shown("locateFlash"));
-    RoomHealth::onLocate(vm(), SocketNotificationPayload({"stage"}, Json{{"target", vm().deviceUUID()}},
-                                                         "x", {"c"}, ""));
+    RoomHealth::onLocate(vm(), SocketNotificationPayload(
+                                   {"stage"}, Json{{"target", vm().deviceUUID()}}, "x", {"c"}, ""));
     settle();
     EXPECT_TRUE(shown("locateFlash"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shown("locateFlash"); }, 5000));
