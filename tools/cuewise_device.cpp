@@ -1,5 +1,5 @@
 // cuewise-device: a headless device of a timer room, for automation, load tests and benchmarks.
-//   cuewise-device --room R --role Console|Display [--url U] [--documents DIR]
+//   cuewise-device --room R --role Console|Display [--url U] [--documents DIR] [--name N]
 // Joins room R through the venue server and prints one JSON line per state change it applies:
 //   {"t_us":…,"currentTime":…,"reminderTime":…,"running":…,"blinking":…,"color":"green",
 //    "consoles":…,"displays":…,"room":"R","connected":true,"view":"console","stateOwner":true,
@@ -11,9 +11,14 @@
 // unblink, digit N +1|-1 (N = 0 tens of minutes, 1 minutes, 2 tens of seconds, 3 seconds), sync,
 // preset add TOTAL REMINDER (seconds), preset apply N (0 = the first), message TEXT (shows TEXT on
 // the room's screens; "message" alone hides it), message-color #RRGGBB, focus on|off,
-// blackout on|off, message-flash, quit; a display takes only quit. The lines also carry
-// "speakerMessage" (the room's message, null when none) and on a console "messageSeen". A console
-// also carries out the venue's show-control commands and prints a line for each:
+// blackout on|off, message-flash, locate NAME (the display of that name, or of that device
+// identifier, flashes), time-of-day on|off, until HH:MM, quit; a display takes only quit. The lines
+// also carry "speakerMessage" (the room's message, null when none) and on a console "messageSeen".
+// A console's lines add "displaysHealth" (a row per display of the room:
+// {"name","lagMs","rttMs","stale"}), a display's "offsetMs" (its estimate of the server's clock
+// minus its own), "lagMs" (of the last state applied), "locating" and "timeOfDay". A display
+// reports itself as --name (default "headless"). A console also carries out the venue's
+// show-control commands and prints a line for each:
 //   {"t_us":…,"command":"add","args":{"seconds":60},"ok":true,"error":null}
 // The end of the input leaves the device running (a display needs none); quit, SIGINT or
 // SIGTERM end it.
@@ -24,6 +29,7 @@
 #include "app/startup/device_services.h"
 #include "app/startup/room_from_environment.h"
 #include "app/timer/event_timer_viewmdl.h"
+#include "app/timer/room_health.h"
 #include "app/timer/show_control.h"
 #include "base/headless_window_manager.h"
 #include "base/log.h"
@@ -40,6 +46,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -57,7 +64,7 @@ std::atomic<bool> stopRequested{false};
 FILE *stateOut = stdout;
 
 constexpr const char *usageLine = "usage: cuewise-device --room R --role Console|Display "
-                                  "[--url U] [--documents DIR]\n";
+                                  "[--url U] [--documents DIR] [--name N]\n";
 
 int usage(const std::string &why)
 {
@@ -74,7 +81,8 @@ int help()
                  "Commands on standard input (a display takes only quit): start, pause, reset,\n"
                  "blink, unblink, digit N +1|-1, sync, preset add TOTAL REMINDER,\n"
                  "preset apply N, message [TEXT], message-color #RRGGBB, focus on|off,\n"
-                 "blackout on|off, message-flash, quit.\n";
+                 "blackout on|off, message-flash, locate NAME, time-of-day on|off, until HH:MM,\n"
+                 "quit.\n";
     std::cout.flush();
     return std::cout ? 0 : 1;
 }
@@ -155,6 +163,7 @@ public:
             presets.push_back(preset.durations);
         state["presets"] = std::move(presets);
         addMessageMembers(state, vm_);
+        addHealth(state);
         if (state == last_)
             return;
         last_ = state;
@@ -167,6 +176,33 @@ public:
     }
 
 private:
+    static Json number(const std::optional<double> &v, double scale = 10)
+    {
+        return v ? Json(std::round(*v * scale) / scale) : Json(nullptr);
+    }
+
+    void addHealth(Json &state) const
+    {
+        const RoomHealth &health = *vm_.health;
+        if (vm_.isConsole()) {
+            Json rows = Json::array();
+            for (const auto &row : health.rows)
+                rows.push_back(Json{{"name", row.name},
+                                    {"lagMs", number(row.lagMs)},
+                                    {"rttMs", number(row.rttMs)},
+                                    {"stale", row.stale}});
+            state["displaysHealth"] = std::move(rows);
+            return;
+        }
+        const auto &estimate = health.serverClock->estimate();
+        // Microseconds: the estimate is compared with the machine's own clock.
+        state["offsetMs"] =
+            number(estimate ? std::optional(estimate->offsetMs) : std::nullopt, 1000);
+        state["lagMs"] = number(health.lastLagMs);
+        state["locating"] = health.locating();
+        state["timeOfDay"] = health.options.timeOfDay;
+    }
+
     EventTimerViewMdl &vm_;
     Json last_;
 };
@@ -260,6 +296,32 @@ void runCommand(EventTimerViewMdl &vm, const std::string &line)
         vm.sync();
     } else if (command == "preset") {
         runPresetCommand(vm, in, connected);
+    } else if (command == "locate") {
+        std::string name;
+        in >> name;
+        const auto &rows = vm.health->rows;
+        bool any = false;
+        for (const auto &row : rows)
+            if (row.name == name)
+                any = RoomHealth::locate(vm, row.id) || any;
+        if (!any && !RoomHealth::locate(vm, name))
+            return reportError("no display named " + name);
+    } else if (command == "time-of-day") {
+        std::string on;
+        in >> on;
+        if (on != "on" && on != "off")
+            return reportError("usage: time-of-day on|off");
+        RoomHealth::setTimeOfDay(vm, on == "on");
+    } else if (command == "until") {
+        std::string time;
+        in >> time;
+        int hour = -1, minute = -1;
+        char colon = 0, rest = 0;
+        if (std::sscanf(time.c_str(), "%2d%c%2d%c", &hour, &colon, &minute, &rest) != 3 ||
+            colon != ':')
+            return reportError("usage: until HH:MM");
+        if (const auto why = vm.countUntil(hour, minute, connected))
+            return reportError(*why);
     } else if (command == "quit") {
         QCoreApplication::quit();
     } else {
@@ -273,6 +335,7 @@ struct Options
 {
     std::string room, url, documents;
     std::string role;
+    std::string name = "headless";
 };
 
 // Reads the options; a text saying what is wrong when they do not make a device.
@@ -293,6 +356,8 @@ std::variant<Options, std::string> parseOptions(const QStringList &args)
             options.url = value;
         else if (arg == "--documents")
             options.documents = value;
+        else if (arg == "--name")
+            options.name = value;
         else
             return "unknown option " + arg;
     }
@@ -433,6 +498,7 @@ int main(int argc, char **argv)
         return 1;
     }
     auto &vm = *device.viewMdl;
+    vm.health->name = options.name;
     if (!options.url.empty())
         // This run only, not saved.
         device.config->config.write(std::string(configkey::socketUrl.name), options.url);

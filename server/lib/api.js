@@ -6,7 +6,7 @@
 //   GET  /api/v1/rooms/<room>                 -> the room's state
 //   GET  /api/v1/rooms/<room>/events          -> Server-Sent Events: the state on every change
 //                                                and once a second while running
-//   GET or POST /api/v1/rooms/<room>/<command>[?seconds=N|?index=N]
+//   GET or POST /api/v1/rooms/<room>/<command>[?seconds=N|?index=N|?time=HH:MM]
 //
 // Every route needs the key when one is set; commands are limited per client address.
 

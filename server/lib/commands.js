@@ -28,6 +28,8 @@ const COMMANDS = Object.freeze({
   'message/hide': null,
   focus: { name: 'on', kind: 'flag' },
   blackout: { name: 'on', kind: 'flag' },
+  // A wall-clock time the console counts to: today's, or tomorrow's once past.
+  until: { name: 'time', clockTime: true },
 });
 
 // The names of a command's arguments, in the order OSC sends them after the room.
@@ -35,6 +37,9 @@ const argumentNames = (command) => {
   const spec = COMMANDS[command];
   return spec ? spec.names ?? [spec.name] : [];
 };
+
+// HH:MM (or H:MM), 24 hours.
+const CLOCK_TIME = /^\s*([01]?\d|2[0-3]):([0-5]\d)\s*$/;
 
 class CommandError extends Error {
   constructor(status, message) {
@@ -66,6 +71,11 @@ function parseCommand(command, raw = {}) {
   if (argument.kind === 'flag') return flagArg(argument.name, raw[argument.name]);
   const given = raw[argument.name];
   if (given === undefined || given === null || given === '') throw new CommandError(400, `"${argument.name}" is required`);
+  if (argument.clockTime) {
+    const match = typeof given === 'string' ? CLOCK_TIME.exec(given) : null;
+    if (!match) throw new CommandError(400, `"${argument.name}" must be a time of day as HH:MM`);
+    return { [argument.name]: `${match[1].padStart(2, '0')}:${match[2]}` };
+  }
   const n = wholeNumber(given);
   if (n === null) throw new CommandError(400, `"${argument.name}" must be a number`);
   if (n < argument.min || n > argument.max) {

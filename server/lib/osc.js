@@ -5,6 +5,7 @@
 //   /cuewise/<command> ,s room            start pause toggle reset blink unblink sync
 //   /cuewise/set ,si room seconds         /cuewise/add ,si room seconds
 //   /cuewise/preset ,si room index
+//   /cuewise/until ,ss room HH:MM         count to that time of day (tomorrow's once past)
 //   /cuewise/subscribe ,s room [,i port]  -> /cuewise/state ,sssi room remaining phase running
 //                                            on every change and once a second while running,
 //                                            for ten minutes from the last subscribe

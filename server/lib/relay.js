@@ -7,6 +7,7 @@ const { MAX_ROOMS_PER_SOCKET, checkMessage, checkJoin, checkMember, checkNotific
 const { reply } = require('./reply');
 const { clusterAnswer } = require('./cluster');
 const { MESSAGE_EVENT, MESSAGE_RECEIPT, checkSpeakerMessage, checkMessageReceipt } = require('./messages');
+const { healthEvents, timeReply, targetsOf, featuresOf, isFeaturesRoom } = require('./health');
 
 // The room's members across the cluster; this server's own when the cluster does not answer, so a
 // join is never held up by a stuck peer.
@@ -88,8 +89,31 @@ function serveNamespace(io, name, log, { eventRate = EVENT_RATE, ...hooks } = {}
     [MESSAGE_RECEIPT, checkMessageReceipt],
     [`${name}:${MESSAGE_RECEIPT}`, checkMessageReceipt],
   ]);
+  // The displays' health reports go to consoles only too; a locate only to the display it names.
+  const health = healthEvents(name);
+  receipts.add(health.health);
+  // Sockets in a room across the cluster; this server's own when the cluster does not answer.
+  const fetchIn = async (target) => {
+    try {
+      return await clusterAnswer(target.fetchSockets());
+    } catch {
+      return target.local.fetchSockets();
+    }
+  };
 
   const handlers = {
+    async [health.time](socket, msg, begin) {
+      return timeReply(begin);
+    },
+
+    async [health.features](socket, msg, begin) {
+      const error = checkMember(msg);
+      if (error) return reply({ error }, begin);
+      const rooms = [...new Set(msg.rooms)].filter((room) => socket.rooms.has(room));
+      await socket.join(rooms.map(featuresOf));
+      return reply({ data: rooms.map((room) => ({ room })), total: rooms.length }, begin);
+    },
+
     async [ev.join](socket, msg, begin) {
       const error = checkJoin(msg);
       if (error) return reply({ error }, begin);
@@ -97,7 +121,7 @@ function serveNamespace(io, name, log, { eventRate = EVENT_RATE, ...hooks } = {}
       // Join data is kept per room, as a list so it serialises across servers.
       const joins = (socket.data.joins || []).filter((j) => !rooms.includes(j.room));
       // A socket is in its own room too; the others are what a device joined.
-      const joined = new Set([...socket.rooms].filter((r) => r !== socket.id && !isConsolesRoom(r)));
+      const joined = new Set([...socket.rooms].filter((r) => r !== socket.id && !isConsolesRoom(r) && !isFeaturesRoom(r)));
       for (const room of rooms) joined.add(room);
       if (joined.size > MAX_ROOMS_PER_SOCKET) {
         return reply({ error: `a socket may be in at most ${MAX_ROOMS_PER_SOCKET} rooms` }, begin);
@@ -133,7 +157,10 @@ function serveNamespace(io, name, log, { eventRate = EVENT_RATE, ...hooks } = {}
       // A namespace-wide broadcast reaches the sender too, and each socket once. It goes out
       // first: counting the receivers may ask every server of a cluster, and a slow one must
       // neither delay the relay nor hold back this socket's next request.
-      const rooms = receipts.has(msg.socketEvent) ? msg.destinations.map(consolesOf) : msg.destinations;
+      if (msg.socketEvent === health.locate) return locate(socket, msg, begin);
+      let rooms = msg.destinations;
+      if (receipts.has(msg.socketEvent)) rooms = msg.destinations.map(consolesOf);
+      else if (health.forFeatures.has(msg.socketEvent)) rooms = msg.destinations.map(featuresOf);
       nsp.to(rooms).emit(msg.socketEvent, msg);
       if (hooks.relayed) hooks.relayed(msg);
       return { later: countReached(nsp, rooms).then((total) => reply({ total }, begin)) };
@@ -145,6 +172,19 @@ function serveNamespace(io, name, log, { eventRate = EVENT_RATE, ...hooks } = {}
       return reply(error ? { error } : {}, begin);
     },
   };
+
+  // Only a console of the room may locate, and only the display it names flashes.
+  async function locate(socket, msg, begin) {
+    const target = msg.payload && msg.payload.target;
+    if (typeof target !== 'string' || target === '') return reply({ error: '"payload.target" must be a non-empty text' }, begin);
+    const ids = new Set();
+    for (const room of msg.destinations) {
+      if (!socket.rooms.has(consolesOf(room))) return reply({ error: `only a console of "${room.slice(0, 100)}" may locate` }, begin);
+      for (const id of await targetsOf(nsp, room, target, fetchIn)) ids.add(id);
+    }
+    if (ids.size > 0) nsp.to([...ids]).emit(msg.socketEvent, msg);
+    return reply({ total: ids.size }, begin);
+  }
 
   async function handle(socket, event, args) {
     const begin = Date.now();

@@ -23,6 +23,7 @@ const MAX_SESSIONS_BYTES = 4 * 1024 * 1024;
 // A fixed table: no part of a request path ever names a file.
 const ASSETS = {
   'display.js': { file: path.join(PUBLIC_DIR, 'display.js'), type: 'text/javascript; charset=utf-8' },
+  'health.js': { file: path.join(PUBLIC_DIR, 'health.js'), type: 'text/javascript; charset=utf-8' },
   'display.css': { file: path.join(PUBLIC_DIR, 'display.css'), type: 'text/css; charset=utf-8' },
   'message.js': { file: path.join(PUBLIC_DIR, 'message.js'), type: 'text/javascript; charset=utf-8' },
   'index.css': { file: path.join(PUBLIC_DIR, 'index.css'), type: 'text/css; charset=utf-8' },

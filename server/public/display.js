@@ -214,6 +214,7 @@ if (typeof document !== 'undefined') {
       const data = decodeState(env.payload);
       if (!data) return;
       applyState(data);
+      health.applied(sources);
       received = true;
       showBand();
       const route = data.payload;
@@ -266,6 +267,7 @@ if (typeof document !== 'undefined') {
         if (!isObj(ack) || ack.err) return;
         joined = true;
         showBand();
+        health.joined();
         requestState();
         askUntilAnswered(2000);
       });
@@ -283,6 +285,8 @@ if (typeof document !== 'undefined') {
       const receipt = messageView.receive(env, uuid);
       if (receipt) socket.emit(`${NS}:notification`, envelope([room], receipt, 'message:receive'), () => {});
     });
+    // Measured sync, locate and the time-of-day line (health.js).
+    const health = createHealth({ socket, NS, room, uuid, speaker, shown: () => clock.currentTime, changed: fit });
 
     // ---- fitting the screen ----
     function fit() {

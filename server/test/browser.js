@@ -42,9 +42,10 @@ async function launchBrowser() {
 }
 
 // A cuewise-device of the room, its state lines in `lines`, the latest in `state`.
-function startDevice(url, room, role) {
+// `extra`: further options (['--name', 'left']).
+function startDevice(url, room, role, extra = []) {
   const documents = fs.mkdtempSync(path.join(os.tmpdir(), 'cuewise-web-'));
-  const child = spawn(DEVICE, ['--room', room, '--role', role, '--url', url, '--documents', documents], {
+  const child = spawn(DEVICE, ['--room', room, '--role', role, '--url', url, '--documents', documents, ...extra], {
     stdio: ['pipe', 'pipe', 'ignore'],
   });
   const device = { child, lines: [], state: null };

@@ -99,6 +99,16 @@ describe('command arguments', () => {
       ['blackout', { on: '0.6' }, 400],
       ['blackout', { on: '2' }, 400],
       ['focus', {}, 400],
+      ['until', { time: '14:30' }, { time: '14:30' }],
+      ['until', { time: ' 9:05 ' }, { time: '09:05' }],
+      ['until', { time: '00:00' }, { time: '00:00' }],
+      ['until', { time: '23:59' }, { time: '23:59' }],
+      ['until', { time: '24:00' }, 400],
+      ['until', { time: '12:60' }, 400],
+      ['until', { time: '1430' }, 400],
+      ['until', { time: '14:30:00' }, 400],
+      ['until', { time: 1430 }, 400],
+      ['until', {}, 400],
     ];
     for (const [command, raw, expected] of cases) {
       let got;
@@ -132,7 +142,7 @@ describe('show control over HTTP', () => {
     await h.join(c, 'Main Hall/1', asConsole('c1'));
     await h.join(d, 'Main Hall/1', asDisplay('d1'));
     obey(c, 'Main Hall/1');
-    for (const [path, init] of [['start', {}], ['add?seconds=-60', { method: 'POST' }]]) {
+    for (const [path, init] of [['start', {}], ['add?seconds=-60', { method: 'POST' }], ['until?time=9:30', {}]]) {
       const { status, body } = await api(fx.server, `/api/v1/rooms/${encodeURIComponent('Main Hall/1')}/${path}`, init);
       assert.equal(status, 200, path);
       assert.equal(body.ok, true);
@@ -142,7 +152,11 @@ describe('show control over HTTP', () => {
       assert.equal(body.state.running, true);
       assert.match(body.state.remaining, /^0[45]:[0-5]\d$/);
     }
-    assert.deepEqual(commandsTo(c).map((x) => [x.command, x.args]), [['start', {}], ['add', { seconds: -60 }]]);
+    assert.deepEqual(commandsTo(c).map((x) => [x.command, x.args]), [
+      ['start', {}],
+      ['add', { seconds: -60 }],
+      ['until', { time: '09:30' }],
+    ]);
     assert.deepEqual(Object.keys(commandsTo(c)[0]), ['id', 'command', 'args']);
     const mark = await h.request(d, `${NS}:notification`, h.envelope(['Main Hall/1'], 'mark'));
     assert.equal(mark.err, undefined);
@@ -176,6 +190,7 @@ describe('show control over HTTP', () => {
       ['/api/v1/rooms/R-refuse/set', 400, /"seconds" is required/],
       ['/api/v1/rooms/R-refuse/set?seconds=6000', 400, /from 0 to 5999/],
       ['/api/v1/rooms/R-refuse/preset?index=x', 400, /"index" must be a number/],
+      ['/api/v1/rooms/R-refuse/until?time=25:00', 400, /"time" must be a time of day as HH:MM/],
       ['/api/v1/rooms/R-display-only/start', 409, /no console in room/],
       ['/api/v1/rooms/R-refuse/preset?index=7', 409, /no preset 7/],
       ['/api/v1/rooms/R-quiet/start', 504, /no console answered/],
@@ -331,7 +346,8 @@ describe('show control over OSC', () => {
     await client.send(port, msg('/cuewise/focus', room, { type: 'integer', value: 1 }));
     await client.send(port, msg('/cuewise/blackout', room, { type: 'float', value: 0 }));
     await client.send(port, msg('/cuewise/message/hide', room));
-    await h.until(() => commandsTo(c).length === 9, 'nine commands');
+        await client.send(port, msg('/cuewise/until', { type: 'string', value: 'R-osc' }, { type: 'string', value: '14:30' }));
+    await h.until(() => commandsTo(c).length === 10, 'ten commands');
     assert.deepEqual(commandsTo(c).map((x) => [x.command, x.args]), [
       ['start', {}],
       ['add', { seconds: 60 }],
@@ -342,6 +358,7 @@ describe('show control over OSC', () => {
       ['focus', { on: true }],
       ['blackout', { on: false }],
       ['message/hide', {}],
+      ['until', { time: '14:30' }],
     ]);
     const states = () => client.received.filter((m) => m && m.address === '/cuewise/state');
     await h.until(() => states().some((m) => m.args[3].value === 1), 'a running state');

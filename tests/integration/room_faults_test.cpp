@@ -85,6 +85,12 @@ struct TwoConsoles
     {
         for (DeviceProcess *d : {&c1, &c2, &display})
             ASSERT_TRUE(d->waitFor(joined)) << d->last.dump();
+        // Both consoles answer the display's request for the state: those answers settle before
+        // a test speaks, or one ordered after the test's own state would win.
+        for (DeviceProcess *c : {&c1, &c2})
+            ASSERT_TRUE(c->waitFor([](const Json &s) { return s["displays"] == 1; }))
+                << c->last.dump();
+        QTest::qWait(500);
     }
     DeviceProcess c1, c2, display;
 };

@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QDateTime>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -159,12 +160,33 @@ TEST(ShowControlVenue, HttpCommandsDriveEveryDisplayThroughTheConsole)
     EXPECT_EQ(answer.status, 409);
     EXPECT_EQ(answer.body["error"], "no preset 3 (the console has 1)");
 
+    // Until a time of day 20 minutes on (its minute): the time left until then, everywhere.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QTime at = now.time().addSecs(1200);
+    QDateTime target(now.date(), QTime(at.hour(), at.minute()));
+    if (target <= now)
+        target = target.addDays(1);
+    const int left = int((now.msecsTo(target) + 999) / 1000);
+    answer = httpGet(server, base + "until?time=" + at.toString("HH:mm"));
+    ASSERT_EQ(answer.status, 200) << answer.body.dump();
+    const auto nearLeft = [left](const Json &s) {
+        return s["currentTime"].get<int>() <= left && s["currentTime"].get<int>() >= left - 3;
+    };
+    ASSERT_TRUE(room.displays(nearLeft)) << room.a.last.dump() << " expected about " << left;
+    answer = httpGet(server, base + "until?time=" + now.time().addSecs(-120).toString("HH:mm"));
+    EXPECT_EQ(answer.status, 409);
+    EXPECT_TRUE(QString::fromStdString(answer.body["error"].get<std::string>())
+                    .endsWith("is more than 99:59 away"))
+        << answer.body.dump();
+    ASSERT_EQ(httpGet(server, base + "preset?index=0").status, 200);
+
     // The console printed each command it carried out; the displays none.
     std::vector<std::string> done;
     for (const Json &line : room.console.commandLines())
         done.push_back(line["command"].get<std::string>() + (line["ok"] == true ? "" : "!"));
     EXPECT_EQ(done,
-              (std::vector<std::string>{"start", "pause", "add", "set", "preset", "preset!"}));
+              (std::vector<std::string>{"start", "pause", "add", "set", "preset", "preset!", "until",
+                                        "until!", "preset"}));
     EXPECT_TRUE(room.a.commandLines().empty());
     EXPECT_TRUE(room.b.commandLines().empty());
 

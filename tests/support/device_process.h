@@ -32,12 +32,14 @@ class DeviceProcess
 public:
     using Json = nlohmann::ordered_json;
 
+    // `extra`: further options ("--name", "a").
     DeviceProcess(const QString &url, const QString &room, const QString &role,
-                  const QString &documents = {})
+                  const QString &documents = {}, const QStringList &extra = {})
     {
         const QString dir = documents.isEmpty() ? ownDir.path() : documents;
         process.setProgram(qEnvironmentVariable("CUEWISE_BINARY_DIR") + "/bin/cuewise-device");
-        process.setArguments({"--room", room, "--role", role, "--url", url, "--documents", dir});
+        process.setArguments(
+            QStringList{"--room", room, "--role", role, "--url", url, "--documents", dir} + extra);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         // Kept in a file: the diagnostics are many, the "error" lines few (see errors()).
         process.setStandardErrorFile(ownDir.filePath("stderr.log"));

@@ -4,10 +4,12 @@
 #include "app/timer/speaker_message.h"
 #include "base/service_registry.h"
 #include "repo/doc_store_client.h"
+#include "app/timer/room_health.h"
 #include "repo/repo_service.h"
 #include "screenshot_support.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -259,6 +261,80 @@ int main(int argc, char **argv)
         vm.role = "Display";
         vm.timerView = TimerView::speakerView;
         vm.updateVeTimer(state(6000, 60, true));
+    });
+    // The console's displays panel at the console's sizes: in step, one behind, one silent, one
+    // gone and one of the old protocol; the summary under the band.
+    const auto withDisplays = [](EventTimerViewMdl &vm) {
+        const auto now = std::chrono::steady_clock::now();
+        const double wall = double(QDateTime::currentMSecsSinceEpoch());
+        const auto row = [&](const char *id, const char *name, const char *view,
+                             std::optional<double> lag, double worst, bool reported,
+                             bool connected) {
+            DisplayHealthRow r;
+            r.id = id;
+            r.name = name;
+            r.view = view;
+            r.lagMs = lag;
+            r.rttMs = 1.2;
+            if (lag)
+                r.recentLags = {{wall - 20000, worst}, {wall, *lag}};
+            if (reported)
+                r.lastReport = now - (lag ? std::chrono::seconds(0) : std::chrono::seconds(9));
+            r.connected = connected;
+            if (!connected)
+                r.goneSinceMs = wall - 600000;
+            return r;
+        };
+        auto &rows = vm.health->rows;
+        rows = {row("a", "Stage left", "display", 12.4, 31, true, true),
+                row("b", "Lectern", "speaker", 8.2, 14, true, true),
+                row("c", "Foyer screen with a very long name", "display", 412, 412, true, true),
+                row("d", "Back wall", "display", std::nullopt, 0, true, true),
+                row("e", "web", "display", 21, 40, true, false),
+                row("f", "3f2c9a1b", "display", std::nullopt, 0, false, true)};
+        vm.health->updateStale(now);
+        vm.health->panelOpen = true;
+        vm.setPresetDuration(PresetDuration({1200, 120}));
+    };
+    shot("displays_panel_500x300", console, withDisplays);
+    shot("displays_panel_1000x600", QSize(1000, 600), withDisplays);
+    shot("displays_panel_in_step_500x300", console, [&](EventTimerViewMdl &vm) {
+        withDisplays(vm);
+        vm.health->rows.resize(2);
+        vm.health->options.timeOfDay = true;
+        vm.updateVeTimer(state(754, 120, true));
+    });
+    shot("until_bar_500x300", console, [](EventTimerViewMdl &vm) {
+        vm.setPresetDuration(PresetDuration({1200, 120}));
+        vm.health->untilBarOpen = true;
+        vm.notifyListeners();
+    });
+    // The time-of-day line under the digits, 24 h on a display and 12 h on the speaker view, on
+    // green and red.
+    for (const auto &[colour, at] :
+         {std::pair{"green", state(754, 120, true)}, std::pair{"red", state(-65, 60, true)}}) {
+        const UpdateData running = at;
+        const auto withLine = [&](TimerView view, bool hour12) {
+            return [&, view, hour12](EventTimerViewMdl &vm) {
+                vm.role = "Display";
+                vm.timerView = view;
+                vm.health->options = {true, hour12};
+                vm.updateVeTimer(running);
+            };
+        };
+        shot(qPrintable(QString("time_of_day_display_340x200_%1").arg(colour)), QSize(340, 200),
+             withLine(TimerView::dispalyView, false));
+        shot(qPrintable(QString("time_of_day_speaker_200x100_%1").arg(colour)), QSize(200, 100),
+             withLine(TimerView::speakerView, true));
+    }
+    shot("locate_display_340x200", QSize(340, 200), [](EventTimerViewMdl &vm) {
+        vm.role = "Display";
+        vm.timerView = TimerView::dispalyView;
+        vm.health->name = "Stage left";
+        vm.appConfigService->write("_deviceUUID", "stage-left");
+        vm.updateVeTimer(state(754, 120, true));
+        RoomHealth::onLocate(
+            vm, SocketNotificationPayload({"x"}, {{"target", vm.deviceUUID()}}, "x", {"c"}, ""));
     });
     // Every view at every window size on every background, one sheet per view: rows are the
     // sizes, columns green, yellow, red and a flash.

@@ -43,6 +43,9 @@ inline const ConfigKey<std::string> eventId{"eventId"};
 inline const ConfigKey<std::string> deviceName{"deviceName"};
 // Whether the device joins its stored room and role once started (the set-up page's switch).
 inline const ConfigKey<bool> joinAtStart{"joinAtStart", false};
+// How a console's time-of-day line reads on the room's screens: "24h", "12h", or "" for the
+// system's own way.
+inline const ConfigKey<std::string> clockFormat{"clockFormat"};
 // What start-up fills in.
 inline const ConfigKey<std::string> defaultSocketUrl{"defaultSocketUrl"};
 inline const ConfigKey<std::string> deviceUUID{"_deviceUUID"};

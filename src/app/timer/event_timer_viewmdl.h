@@ -27,6 +27,7 @@ class QTimer;
 
 namespace cuewise {
 
+class RoomHealth;
 class SocketNotificationPayload;
 
 // The timer screen's view-model. It owns all timer state: the clock, the blink, the presets in
@@ -188,6 +189,14 @@ public:
     bool connected() const;
     // The room joined, the last join and the network subscription.
     RoomSession roomSession;
+    // The screens' measured sync, the room's time-of-day line, locate and "until"
+    // (room_health.h; the view-model's part in event_timer_viewmdl_health.cpp).
+    std::shared_ptr<RoomHealth> health;
+    // Sets the duration to the time left until HH:MM of today, or of tomorrow once past (a
+    // console); a later start counts from the wall clock again. Why not, when refused.
+    std::optional<std::string> countUntil(int hour, int minute, bool connected);
+    // A start counting to a time of day sets the time left from the wall clock first.
+    void applyUntil();
 
     // Device set-up. Downloads never fail to the caller: they show a toast instead.
     QCoro::Task<void> getConfig(std::string url);

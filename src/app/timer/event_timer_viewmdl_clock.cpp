@@ -6,6 +6,7 @@
 #include "app/timer/list_text.h"
 #include "app/timer/preset_duration_query.h"
 #include "app/timer/reminder_rule.h"
+#include "app/timer/room_health.h"
 #include "base/log.h"
 #include "base/platform.h"
 #include "repo/repo_service.h"
@@ -21,6 +22,7 @@ EventTimerViewMdl::EventTimerViewMdl(TimerServices services)
     , appConfigService(std::move(services.appConfigService))
     , statusBarHelper(std::move(services.statusBarHelper))
     , socketHelper(std::move(services.socketHelper))
+    , health(std::make_shared<RoomHealth>())
 {
     speakerMessage.savedRepo = std::move(services.savedMessageRepo);
 }
@@ -115,6 +117,7 @@ void EventTimerViewMdl::resetting(int seconds, std::optional<int> reminder)
 
 void EventTimerViewMdl::start(bool connected)
 {
+    applyUntil();
     notifyListeners();
     clock.run();
     emitUpdateEvent(connected, getTimerStatus());
@@ -138,6 +141,8 @@ void EventTimerViewMdl::resetButton(bool connected)
 
 void EventTimerViewMdl::updateVeTimer(const UpdateData &data)
 {
+    // A time set from elsewhere replaces any time of day counted to.
+    health->untilTargetMs.reset();
     // A peer may send any int: keep what the digits can show.
     std::optional<int> first =
         data.currentTime ? std::optional(VeTimer::bounded(*data.currentTime)) : std::nullopt;

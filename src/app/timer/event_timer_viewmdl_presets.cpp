@@ -4,6 +4,7 @@
 #include "app/timer/list_text.h"
 #include "app/timer/preset_duration_query.h"
 #include "app/timer/reminder_rule.h"
+#include "app/timer/room_health.h"
 #include "app/timer/update_data.h"
 #include "base/clock.h"
 #include "base/log.h"
@@ -52,6 +53,7 @@ void EventTimerViewMdl::addTime(int seconds, bool connected)
         return;
     }
     // The running talk keeps its reminder threshold and its running state; only the time moves.
+    health->untilTargetMs.reset();
     const int t = clock.currentTime + seconds;
     if (seconds < 0 && t < 0)
         return;
@@ -90,6 +92,7 @@ void EventTimerViewMdl::setPresetDuration(const PresetDuration &preset)
     }
     presetDuration = preset;
     remainingDurations = preset.durations;
+    health->untilTargetMs.reset();
     if (preset.durations.empty() || isUpdate)
         return;
     const auto &d = preset.durations;

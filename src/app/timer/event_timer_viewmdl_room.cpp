@@ -2,6 +2,7 @@
 #include "app/config/app_config_service.h"
 #include "app/room/socket_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
+#include "app/timer/room_health.h"
 #include "app/timer/room_listeners.h"
 #include "app/timer/timer_socket_helper.h"
 #include "base/log.h"
@@ -100,6 +101,7 @@ void EventTimerViewMdl::sendOwnUpdate(SocketNotificationPayload envelope)
     roomSession.askingRoom = false;
     if (connected())
         roomSession.ownUpdateSent();
+    RoomHealth::announceSend(*this);
     PresteUpdate(shared_from_this()).emitPresteUpdate(std::move(envelope));
 }
 
@@ -178,6 +180,7 @@ QCoro::Task<void> EventTimerViewMdl::updateHandler(SocketNotificationPayload env
         co_return;
     const UpdateData data = UpdateData::fromJson(envelope.payload);
     updateVeTimer(data);
+    RoomHealth::stateApplied(*this, sources);
     co_await updatePresetList(data.presets);
     if (weak.expired() || !data.payload || !data.payload->is_object())
         co_return;
@@ -204,6 +207,9 @@ void EventTimerViewMdl::updateRequestHandler(const SocketNotificationPayload &en
     if (connected() && to == deviceName.value_or("") &&
         (event == "update" || event.ends_with(":update")))
         roomSession.ownUpdateSent();
+    // A joining display asked: it learns the time-of-day line too, and when this state was sent.
+    RoomHealth::sendOptions(*this);
+    RoomHealth::announceSend(*this);
     PresteUpdate(shared_from_this())
         .emitPresteUpdate(SocketNotificationPayload({to}, getTimerStatus(), event, {deviceUUID()},
                                                     envelope.tenantCode));
@@ -239,6 +245,7 @@ QCoro::Task<void> EventTimerViewMdl::sync()
     // Sent whatever the connection: the client queues it until the next connect.
     emitUpdateEvent(true, getTimerStatus(list));
     SpeakerMessages::answerRequest(*this, deviceName.value_or(""), tenantCode());
+    RoomHealth::sendOptions(*this);
     GetMember(shared_from_this()).emitMemberEvent(deviceName.value_or(""));
 }
 

@@ -3,6 +3,7 @@
 #include "app/config/app_config_service.h"
 #include "app/room/socket_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
+#include "app/timer/room_health.h"
 #include "app/timer/show_control.h"
 #include "app/timer/speaker_message.h"
 #include "app/timer/timer_socket_helper.h"
@@ -39,6 +40,7 @@ void SocketListenerFactory::create(bool isConsole, const std::shared_ptr<EventTi
         DisplaySocketListener(vm).listen();
     // Every role: displays show and answer the message, consoles follow it and count receipts.
     SpeakerMessages::listen(vm);
+    RoomHealth::listen(vm);
 }
 
 namespace {
@@ -139,6 +141,7 @@ void GetMember::count(EventTimerViewMdl &vm, const Json &memberList)
             ++consoles;
     }
     vm.updateCount(consoles, int(members->size()) - consoles);
+    RoomHealth::members(vm, memberList);
 }
 
 PresteUpdate::PresteUpdate(std::shared_ptr<EventTimerViewMdl> viewMdl_)

@@ -133,6 +133,30 @@ ShowCommandResult applyPreset(EventTimerViewMdl &vm, int index, bool connected)
     return {};
 }
 
+// "HH:MM" (or "H:MM"), 24 hours; none when it is not one.
+std::optional<std::pair<int, int>> clockTimeArg(const Json &args, const char *name)
+{
+    const auto it = args.find(name);
+    if (it == args.end() || !it->is_string())
+        return std::nullopt;
+    const std::string text = it->get<std::string>();
+    const auto colon = text.find(':');
+    if (colon == std::string::npos || colon < 1 || colon > 2 || text.size() != colon + 3)
+        return std::nullopt;
+    int hour = 0, minute = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == colon)
+            continue;
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        int &part = i < colon ? hour : minute;
+        part = part * 10 + (text[i] - '0');
+    }
+    if (hour > 23 || minute > 59)
+        return std::nullopt;
+    return std::pair{hour, minute};
+}
+
 // Answers after the command ran; a free function, since a coroutine lambda's captures die while
 // it is suspended.
 QCoro::Task<void> answer(std::weak_ptr<EventTimerViewMdl> weak, ShowCommand command)
@@ -199,6 +223,12 @@ QCoro::Task<ShowCommandResult> ShowControl::carryOut(std::shared_ptr<EventTimerV
         addTime(*vm, *seconds, connected);
     } else if (c == "message" || c == "message/hide" || c == "focus" || c == "blackout") {
         co_return speakerMessage(*vm, c, command.args);
+    } else if (c == "until") {
+        const auto time = clockTimeArg(command.args, "time");
+        if (!time)
+            co_return refused("\"time\" must be a time of day as HH:MM");
+        if (const auto why = vm->countUntil(time->first, time->second, connected))
+            co_return refused(*why);
     } else if (c == "preset") {
         const auto index = intArg(command.args, "index");
         if (!index)

@@ -3,6 +3,7 @@
 #include "app/config/app_config_service.h"
 #include "app/room/socket_helper.h"
 #include "app/timer/event_timer_viewmdl.h"
+#include "app/timer/room_health.h"
 #include "app/timer/room_listeners.h"
 #include "base/log.h"
 #include "socketio/socket_client.h"
@@ -61,6 +62,7 @@ QCoro::Task<void> joined(std::weak_ptr<EventTimerViewMdl> weak, std::string room
                                        : "";
     const bool rejoin = vm->roomSession.recordJoin(room, isConsole, connection);
     log("join room :" + room + " success!");
+    RoomHealth::joined(vm);
     if (vm->statusBarHelper)
         vm->statusBarHelper->changeStatus(vm->message());
     TimerView view;

@@ -2,11 +2,13 @@
 
 #include "app/room/socket_helper.h"
 #include "app/shell/platform_helper.h"
+#include "app/timer/room_health.h"
 #include "app/ui/event_timer_body.h"
 #include "app/ui/event_timer_footer.h"
 #include "app/ui/message_panel.h"
 #include "app/ui/notice_dialog.h"
 #include "app/ui/preset.h"
+#include "app/ui/room_health_views.h"
 #include "app/ui/size_helper.h"
 #include "app/ui/speaker_message_view.h"
 #include "app/ui/top_bar.h"
@@ -50,6 +52,8 @@ EventTimer::EventTimer(QWidget *parent)
 
     topBar_ = new TopBar(vm, this);
     column_->addWidget(topBar_);
+    untilBar_ = new UntilBar(vm, this);
+    column_->addWidget(untilBar_);
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -73,6 +77,8 @@ EventTimer::EventTimer(QWidget *parent)
     presetPanel_ = new Preset(vm, this);
     row->addWidget(timerArea_, 5);
     row->addWidget(presetPanel_, 2);
+    displaysPanel_ = new DisplaysPanel(vm, this);
+    row->addWidget(displaysPanel_, 5);
     column_->addLayout(row, 1);
 
     statusBarHolder_ = new QWidget(this);
@@ -80,6 +86,14 @@ EventTimer::EventTimer(QWidget *parent)
     auto *holder = new QVBoxLayout(statusBarHolder_);
     holder->setContentsMargins(0, 0, 0, 0);
     column_->addWidget(statusBarHolder_);
+    // The console's one-line sum of its displays, under the band.
+    healthSummary_ = new QLabel(this);
+    healthSummary_->setObjectName("healthSummary");
+    healthSummary_->setAlignment(Qt::AlignCenter);
+    healthSummary_->setAutoFillBackground(true);
+    healthSummary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    column_->addWidget(healthSummary_);
+    locateFlash_ = new LocateFlash(this);
 
     messageCover_ = new MessageCover(this);
     messagePanel_ = new MessagePanel(vm, this);
@@ -123,7 +137,13 @@ void EventTimer::refresh(EventTimerViewMdl &vm)
     ui::setShown(presetPanel_, vm.isPresetsOpen);
     if (vm.isPresetsOpen)
         presetPanel_->refresh(vm);
+    const bool displays = DisplaysPanel::isOpen(vm);
+    ui::setShown(displaysPanel_, displays);
+    if (displays)
+        displaysPanel_->refresh(vm, h);
+    untilBar_->refresh(vm, h);
     refreshStatusBar(vm, h);
+    refreshHealth(vm, h);
     refreshMessage(vm, h);
 }
 
@@ -181,9 +201,30 @@ void EventTimer::refreshStatusBar(const EventTimerViewMdl &vm, double h)
     ui::setShown(statusBarHolder_, statusBar_ != nullptr);
 }
 
+void EventTimer::refreshHealth(const EventTimerViewMdl &vm, double h)
+{
+    // Only the console sees how its displays are doing: never a display or a speaker view.
+    const std::string summary = vm.health->summary();
+    const bool show = vm.isConsole() && vm.timerView == TimerView::consoleView &&
+                      !vm.isShowEventId && !summary.empty();
+    ui::setShown(healthSummary_, show);
+    if (show) {
+        const bool behind = vm.health->behindCount() > 0;
+        ui::setPixelSize(healthSummary_, std::clamp(int(0.05 * h), 10, 18));
+        healthSummary_->setFixedHeight(healthSummary_->fontMetrics().height() + 4);
+        ui::setRole(healthSummary_, QPalette::Window,
+                    behind ? QColor(0xc6, 0x28, 0x28) : QColor(0x33, 0x33, 0x33));
+        ui::setRole(healthSummary_, QPalette::WindowText, Qt::white);
+        ui::setText(healthSummary_, QString::fromStdString(summary));
+    }
+    locateFlash_->refresh(vm);
+}
+
 void EventTimer::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (locateFlash_)
+        locateFlash_->setGeometry(rect());
     refresh(model());
 }
 
@@ -222,6 +263,7 @@ void EventTimer::installShortcuts()
         [](EventTimerViewMdl &vm) { vm.addTime(60, vm.connected()); });
     add(Qt::Key_Down, "minusMinuteShortcut",
         [](EventTimerViewMdl &vm) { vm.addTime(-60, vm.connected()); });
+    add(Qt::Key_D, "displaysShortcut", [](EventTimerViewMdl &vm) { DisplaysPanel::toggle(vm); });
     add(Qt::Key_R, "resetShortcut", [](EventTimerViewMdl &vm) { vm.resetButton(vm.connected()); });
     add(Qt::Key_M, "messageShortcut",
         [](EventTimerViewMdl &vm) { SpeakerMessages::togglePanel(vm); });

@@ -6,6 +6,7 @@
 #include <QMetaMethod>
 
 class QHBoxLayout;
+class QLabel;
 class QVBoxLayout;
 
 namespace cuewise {
@@ -19,6 +20,9 @@ class MessagePanel;
 class TopBar;
 class Preset;
 class VeStatusBar;
+class DisplaysPanel;
+class LocateFlash;
+class UntilBar;
 
 // The timer screen: top bar; the timer area (header, body, footer) beside the preset panel at
 // 5:2; the room status bar. Every part is built once and refreshed in place on each
@@ -39,6 +43,7 @@ private:
     void scheduleRefresh();
     void refresh(EventTimerViewMdl &vm);
     void refreshStatusBar(const EventTimerViewMdl &vm, double h);
+    void refreshHealth(const EventTimerViewMdl &vm, double h);
     // Space starts or pauses, R resets, B toggles the blink; never while typing.
     void installShortcuts();
     bool shortcutsApply() const;
@@ -61,6 +66,11 @@ private:
     MessageCover *messageCover_ = nullptr;
     MessagePanel *messagePanel_ = nullptr;
     void refreshMessage(EventTimerViewMdl &vm, double h);
+    // The room's screens: the console's panel, summary and "Until…", a display's flash.
+    DisplaysPanel *displaysPanel_ = nullptr;
+    QLabel *healthSummary_ = nullptr;
+    UntilBar *untilBar_ = nullptr;
+    LocateFlash *locateFlash_ = nullptr;
 };
 
 } // namespace cuewise

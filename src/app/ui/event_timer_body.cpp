@@ -6,6 +6,7 @@
 #include "app/timer/event_timer_viewmdl.h"
 #include "app/ui/clock_glyph.h"
 #include "app/ui/icons.h"
+#include "app/ui/room_health_views.h"
 #include "app/ui/setup_page.h"
 #include "app/ui/size_helper.h"
 #include "app/ui/ui_helpers.h"
@@ -286,6 +287,8 @@ EventTimerHandlerBody::EventTimerHandlerBody(EventTimerViewMdl &vm, QWidget *par
     centreLayout->addStretch();
     scroll_->setWidget(centre);
     stack_->addWidget(scroll_);
+    timeOfDay_ = new TimeOfDayLine(this);
+    layout->addWidget(timeOfDay_);
     // Pages not shown must not hold the small speaker window open: none asks for a minimum.
     for (QWidget *page : {static_cast<QWidget *>(setup_), static_cast<QWidget *>(deleteText_),
                           static_cast<QWidget *>(scroll_)})
@@ -294,6 +297,8 @@ EventTimerHandlerBody::EventTimerHandlerBody(EventTimerViewMdl &vm, QWidget *par
 
 void EventTimerHandlerBody::refresh(const EventTimerViewMdl &vm, double h)
 {
+    if (vm.isShowEventId || (vm.isUpdate && vm.isDelete))
+        ui::setShown(timeOfDay_, false);
     if (vm.isShowEventId) {
         stack_->setCurrentWidget(setup_);
         setup_->refresh(vm);
@@ -312,14 +317,22 @@ void EventTimerHandlerBody::refresh(const EventTimerViewMdl &vm, double h)
     }
     // Preset entry and the clock both show the digits.
     stack_->setCurrentWidget(scroll_);
-    digits_->refresh(vm, h, size());
+    timeOfDay_->refresh(vm, h);
+    digits_->refresh(vm, h, digitsSpace());
+}
+
+QSize EventTimerHandlerBody::digitsSpace() const
+{
+    if (timeOfDay_->isHidden())
+        return size();
+    return {width(), std::max(0, height() - timeOfDay_->height())};
 }
 
 void EventTimerHandlerBody::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (stack_->currentWidget() == scroll_)
-        digits_->refresh(vm_, SizeHelper::getScreenHeight(this), size());
+        digits_->refresh(vm_, SizeHelper::getScreenHeight(this), digitsSpace());
 }
 
 } // namespace cuewise

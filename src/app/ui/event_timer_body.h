@@ -10,6 +10,8 @@ class QToolButton;
 
 namespace cuewise {
 
+class TimeOfDayLine;
+
 class ClockGlyph;
 class EventTimerViewMdl;
 class SetupPage;
@@ -105,6 +107,10 @@ private:
     QLabel *deleteText_;
     QScrollArea *scroll_;
     DigitsView *digits_;
+    // The room's time of day under the digits (displays and the speaker view).
+    TimeOfDayLine *timeOfDay_;
+    // What the digits may take: the body less the time-of-day line.
+    QSize digitsSpace() const;
 };
 
 } // namespace cuewise

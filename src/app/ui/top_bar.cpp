@@ -1,9 +1,11 @@
 #include "app/ui/top_bar.h"
 
 #include "app/timer/event_timer_viewmdl.h"
+#include "app/timer/room_health.h"
 #include "app/ui/icons.h"
 #include "app/ui/message_panel.h"
 #include "app/ui/qr_code_dialog.h"
+#include "app/ui/room_health_views.h"
 #include "app/ui/ui_helpers.h"
 
 #include <QHBoxLayout>
@@ -136,6 +138,27 @@ QWidget *TopBar::consoleTopBar(EventTimerViewMdl &vm)
     row->addStretch(1);
     message_ = messageEntry(vm, bar);
     row->addWidget(message_);
+    // The room's screens (key D) and counting to a time of day.
+    until_ = new QToolButton(bar);
+    until_->setObjectName("untilToggle");
+    until_->setText("Until…");
+    until_->setToolTip("Count to a time of day");
+    displays_ = new QToolButton(bar);
+    displays_->setObjectName("displaysToggle");
+    displays_->setText("Displays");
+    displays_->setToolTip("Displays (D)");
+    for (QToolButton *b : {until_, displays_}) {
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet("QToolButton { color: black; font-size: 15px; }");
+        row->addWidget(b);
+    }
+    QObject::connect(until_, &QToolButton::clicked, bar, [&vm] {
+        vm.health->untilBarOpen = !vm.health->untilBarOpen;
+        vm.notifyListeners();
+    });
+    QObject::connect(displays_, &QToolButton::clicked, bar, [&vm] { DisplaysPanel::toggle(vm); });
     presets_ = entry(bar, "presetsToggle", "Presets", int(IconKind::timerOutline));
     presets_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     presets_->setStyleSheet("QToolButton { color: black; font-size: 18px; }");
@@ -177,6 +200,8 @@ void TopBar::refresh(const EventTimerViewMdl &vm)
     ui::setShown(sync_, consoleEntries);
     ui::setShown(presets_, consoleEntries);
     ui::setShown(message_, consoleEntries);
+    ui::setShown(displays_, consoleEntries);
+    ui::setShown(until_, consoleEntries);
     if (vm.presetDurationCount() != presetCount_) {
         presetCount_ = vm.presetDurationCount();
         presets_->setText(QString("(%1)").arg(presetCount_));

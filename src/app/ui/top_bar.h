@@ -41,6 +41,8 @@ private:
     QToolButton *sync_;
     QToolButton *message_ = nullptr;
     QToolButton *presets_;
+    QToolButton *displays_;
+    QToolButton *until_;
     // What the title and the count were made from: a tick makes no text.
     int titleMode_ = -1;
     std::string titleVersion_;

@@ -47,16 +47,18 @@ TEST_F(TopBarTest, ConsoleBarHidesItsRoomEntriesWhileTheSetupPageIsOpen)
 {
     open();
     const QString version = versionTitle();
-    EXPECT_EQ(entries("consoleTopBar"), (QStringList{"Setting", "Event ID QR-Code", "Sync",
-                                                     "title:" + version, "Message", "Presets"}));
+    EXPECT_EQ(entries("consoleTopBar"),
+              (QStringList{"Setting", "Event ID QR-Code", "Sync", "title:" + version, "Message",
+                           "Count to a time of day", "Displays (D)", "Presets"}));
     EXPECT_EQ(find<QToolButton>("presetsToggle")->text(), "(0)");
     click("consoleSetting");
     EXPECT_TRUE(vm().isShowEventId);
     EXPECT_EQ(entries("consoleTopBar"), (QStringList{"Setting", "Event ID QR-Code"}));
     click("consoleSetting");
     EXPECT_FALSE(vm().isShowEventId);
-    EXPECT_EQ(entries("consoleTopBar"), (QStringList{"Setting", "Event ID QR-Code", "Sync",
-                                                     "title:" + version, "Message", "Presets"}));
+    EXPECT_EQ(entries("consoleTopBar"),
+              (QStringList{"Setting", "Event ID QR-Code", "Sync", "title:" + version, "Message",
+                           "Count to a time of day", "Displays (D)", "Presets"}));
 }
 
 TEST_F(TopBarTest, ConsoleViewOfAnotherRoleShowsNoSyncAndNoCount)

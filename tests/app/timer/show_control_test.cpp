@@ -4,7 +4,10 @@
 #include "app/timer/reminder_rule.h"
 #include "app/timer/show_control.h"
 #include "app/timer/speaker_message.h"
+#include "base/clock.h"
 #include "support/presets_fixture.h"
+
+#include <QDateTime>
 
 using namespace cuewise;
 using Json = nlohmann::ordered_json;
@@ -169,6 +172,11 @@ TEST_F(ShowControlTest, RefusalsSayWhyAndChangeNothing)
         {"preset", {{"index", 1}}, "no preset 1 (the console has 1)"},
         {"preset", {{"index", -1}}, "no preset -1 (the console has 1)"},
         {"preset", {{"index", "0"}}, "\"index\" must be a whole number"},
+        {"until", Json::object(), "\"time\" must be a time of day as HH:MM"},
+        {"until", {{"time", "24:00"}}, "\"time\" must be a time of day as HH:MM"},
+        {"until", {{"time", "9:5"}}, "\"time\" must be a time of day as HH:MM"},
+        {"until", {{"time", "12:30:00"}}, "\"time\" must be a time of day as HH:MM"},
+        {"until", {{"time", 1230}}, "\"time\" must be a time of day as HH:MM"},
         {"launch", Json::object(), "unknown command \"launch\""},
         {"message", Json::object(), "\"text\" must be a text"},
         {"message",
@@ -208,6 +216,27 @@ TEST_F(ShowControlTest, MessageCommandsRunAsThePanelsButtons)
     // The colour stays with the message when a command gives none.
     ASSERT_TRUE(run("message", {{"text", "Mic off"}}).ok);
     EXPECT_EQ(SpeakerMessages::shown(*vm)->color, "red");
+}
+
+TEST_F(ShowControlTest, UntilCountsToATimeOfDayFromTheWallClock)
+{
+    // 10:00:20 local time; the clock seam holds it.
+    const QDateTime at(QDate(2026, 12, 16), QTime(10, 0, 20));
+    clock::ScopedOverride fixed(clock::ScopedOverride::fixedWall(at.toMSecsSinceEpoch()));
+    for (const auto &[time, left] : std::vector<std::pair<std::string, int>>{
+             {"10:30", 1780}, {"9:05", -1}, {"10:01", 40}}) {
+        SCOPED_TRACE(time);
+        const auto result = run("until", {{"time", time}});
+        if (left < 0) {
+            // Tomorrow's 09:05 is 23 hours away.
+            EXPECT_FALSE(result.ok);
+            EXPECT_EQ(result.error.value_or(""), "09:05 is more than 99:59 away");
+            continue;
+        }
+        EXPECT_TRUE(result.ok) << result.error.value_or("");
+        EXPECT_EQ(vm->clock.currentTime, left);
+        EXPECT_EQ(vm->clock.reminderTime, ReminderRule(left).getReminderTime());
+    }
 }
 
 TEST_F(ShowControlTest, ADurationIsNotSetOverAPresetBeingEntered)
