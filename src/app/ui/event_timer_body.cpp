@@ -251,6 +251,7 @@ void DigitsView::fit(const Fit &aim)
 EventTimerHandlerBody::EventTimerHandlerBody(EventTimerViewMdl &vm, QWidget *parent)
     : QWidget(parent)
     , vm_(vm)
+    , setupVm_(vm)
 {
     setObjectName("timerBody");
     auto *layout = new QVBoxLayout(this);
@@ -258,8 +259,8 @@ EventTimerHandlerBody::EventTimerHandlerBody(EventTimerViewMdl &vm, QWidget *par
     stack_ = new QStackedWidget(this);
     layout->addWidget(stack_);
 
-    setup_ = new SetupPage(vm, stack_);
-    stack_->addWidget(setup_);
+    // The set-up page is built the first time it opens: most starts never show it, and its form and
+    // fonts are a large part of what a start costs.
 
     deleteText_ = new QLabel(stack_);
     deleteText_->setObjectName("deletePresetText");
@@ -290,8 +291,7 @@ EventTimerHandlerBody::EventTimerHandlerBody(EventTimerViewMdl &vm, QWidget *par
     timeOfDay_ = new TimeOfDayLine(this);
     layout->addWidget(timeOfDay_);
     // Pages not shown must not hold the small speaker window open: none asks for a minimum.
-    for (QWidget *page : {static_cast<QWidget *>(setup_), static_cast<QWidget *>(deleteText_),
-                          static_cast<QWidget *>(scroll_)})
+    for (QWidget *page : {static_cast<QWidget *>(deleteText_), static_cast<QWidget *>(scroll_)})
         page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 }
 
@@ -300,12 +300,19 @@ void EventTimerHandlerBody::refresh(const EventTimerViewMdl &vm, double h)
     if (vm.isShowEventId || (vm.isUpdate && vm.isDelete))
         ui::setShown(timeOfDay_, false);
     if (vm.isShowEventId) {
+        if (!setup_) {
+            setup_ = new SetupPage(setupVm_, stack_);
+            // Pages not shown must not hold the small speaker window open.
+            setup_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+            stack_->addWidget(setup_);
+        }
         stack_->setCurrentWidget(setup_);
         setup_->refresh(vm);
         return;
     }
     // A closed page lets its wizard go, so the next opening starts a new one.
-    setup_->closed();
+    if (setup_)
+        setup_->closed();
     if (vm.isUpdate && vm.isDelete) {
         stack_->setCurrentWidget(deleteText_);
         const auto &shownPreset = vm.presetToDelete ? vm.presetToDelete : vm.presetDuration;

@@ -103,7 +103,9 @@ protected:
 private:
     const EventTimerViewMdl &vm_;
     QStackedWidget *stack_;
-    SetupPage *setup_;
+    // Built on first opening, from the view-model it changes.
+    EventTimerViewMdl &setupVm_;
+    SetupPage *setup_ = nullptr;
     QLabel *deleteText_;
     QScrollArea *scroll_;
     DigitsView *digits_;
