@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QToolButton>
 
@@ -152,6 +153,9 @@ QWidget *TopBar::consoleTopBar(EventTimerViewMdl &vm)
         b->setFocusPolicy(Qt::NoFocus);
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet("QToolButton { color: black; font-size: 15px; }");
+        // Their words must not hold a narrow window open: there they turn into signs, then go
+        // (the D key still opens the displays panel).
+        b->setMinimumWidth(1);
         row->addWidget(b);
     }
     QObject::connect(until_, &QToolButton::clicked, bar, [&vm] {
@@ -165,6 +169,24 @@ QWidget *TopBar::consoleTopBar(EventTimerViewMdl &vm)
     QObject::connect(presets_, &QToolButton::clicked, bar, [&vm] { vm.changPresetsOpen(); });
     row->addWidget(presets_);
     return bar;
+}
+
+void TopBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int fit = width() >= 420 ? 2 : width() >= 300 ? 1 : 0;
+    if (fit == fit_)
+        return;
+    fit_ = fit;
+    until_->setText(fit == 2 ? QStringLiteral("Until\u2026") : QStringLiteral("\u21E5"));
+    displays_->setText(fit == 2 ? QStringLiteral("Displays") : QStringLiteral("\u25A6"));
+    showWordedEntries();
+}
+
+void TopBar::showWordedEntries()
+{
+    ui::setShown(displays_, consoleEntries_ && fit_ > 0);
+    ui::setShown(until_, consoleEntries_ && fit_ > 0);
 }
 
 QString TopBar::getTitle(const EventTimerViewMdl &vm)
@@ -200,8 +222,8 @@ void TopBar::refresh(const EventTimerViewMdl &vm)
     ui::setShown(sync_, consoleEntries);
     ui::setShown(presets_, consoleEntries);
     ui::setShown(message_, consoleEntries);
-    ui::setShown(displays_, consoleEntries);
-    ui::setShown(until_, consoleEntries);
+    consoleEntries_ = consoleEntries;
+    showWordedEntries();
     if (vm.presetDurationCount() != presetCount_) {
         presetCount_ = vm.presetDurationCount();
         presets_->setText(QString("(%1)").arg(presetCount_));

@@ -27,6 +27,9 @@ public:
     QWidget *displayBar() const { return display_; }
     QWidget *consoleBar() const { return console_; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QWidget *speakerTopBar(EventTimerViewMdl &vm);
     QWidget *displayTopBar(EventTimerViewMdl &vm);
@@ -43,6 +46,10 @@ private:
     QToolButton *presets_;
     QToolButton *displays_;
     QToolButton *until_;
+    // How the two worded entries fit the bar's width: 2 words, 1 signs, 0 not at all.
+    int fit_ = 2;
+    bool consoleEntries_ = false;
+    void showWordedEntries();
     // What the title and the count were made from: a tick makes no text.
     int titleMode_ = -1;
     std::string titleVersion_;
