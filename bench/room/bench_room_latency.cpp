@@ -10,6 +10,7 @@
 #include "quantiles.h"
 #include "room_action.h"
 #include "support/room_devices.h"
+#include "bench_server.h"
 #include "support/venue_server.h"
 
 #include <QCoreApplication>
@@ -121,16 +122,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int actions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    if (qEnvironmentVariableIsEmpty("CUEWISE_SOURCE_DIR"))
-        qputenv("CUEWISE_SOURCE_DIR", CUEWISE_SOURCE_DIR_DEFAULT);
-    Platform::setWindowManager(std::make_shared<HeadlessWindowManager>());
-    // Actions follow each other as fast as the room applies them, far above a console's pace:
-    // the per-socket bound on room events is lifted for the measurement.
-    VenueServer server({.roomEventRate = 1000000});
-    if (!server.start()) {
-        std::fprintf(stderr, "venue server: %s\n", server.failure().toUtf8().constData());
+    const auto started = startBenchServer();
+    if (!started)
         return 1;
-    }
+    VenueServer &server = *started;
     const std::string url = server.url().toString().toStdString();
     std::printf("console start/pause to display applied, venue server on loopback, %d actions\n",
                 actions);

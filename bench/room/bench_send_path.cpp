@@ -13,6 +13,7 @@
 #include "base/platform.h"
 #include "quantiles.h"
 #include "support/room_devices.h"
+#include "bench_server.h"
 #include "support/venue_server.h"
 
 #include <QCoreApplication>
@@ -104,14 +105,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int actions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     const int displays = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
-    if (qEnvironmentVariableIsEmpty("CUEWISE_SOURCE_DIR"))
-        qputenv("CUEWISE_SOURCE_DIR", CUEWISE_SOURCE_DIR_DEFAULT);
-    Platform::setWindowManager(std::make_shared<HeadlessWindowManager>());
-    VenueServer server({.roomEventRate = 1000000});
-    if (!server.start()) {
-        std::fprintf(stderr, "venue server: %s\n", server.failure().toUtf8().constData());
+    const auto started = startBenchServer();
+    if (!started)
         return 1;
-    }
+    VenueServer &server = *started;
     LogCapture quiet; // the device's diagnostics would swamp the figures
     const QString url = server.url().toString();
     const std::string room = "send-path";

@@ -9,6 +9,7 @@
 #include "quantiles.h"
 #include "room_action.h"
 #include "support/room_devices.h"
+#include "bench_server.h"
 #include "support/venue_server.h"
 
 #include <QCoreApplication>
@@ -168,14 +169,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int actions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
-    if (qEnvironmentVariableIsEmpty("CUEWISE_SOURCE_DIR"))
-        qputenv("CUEWISE_SOURCE_DIR", CUEWISE_SOURCE_DIR_DEFAULT);
-    Platform::setWindowManager(std::make_shared<HeadlessWindowManager>());
-    VenueServer server({.roomEventRate = 1000000});
-    if (!server.start()) {
-        std::fprintf(stderr, "venue server: %s\n", server.failure().toUtf8().constData());
+    const auto started = startBenchServer();
+    if (!started)
         return 1;
-    }
+    VenueServer &server = *started;
     std::printf("show-control command against the console's own action, venue server on loopback\n");
     bool ok = true;
     for (int displays : {1, 50}) {
