@@ -231,7 +231,7 @@ TEST(SpeakerMessages, ADisplayOfTheOldProtocolStillGetsEveryStateBesideTheMessag
     ASSERT_TRUE(display.waitFor([](const Json &s) {
         return s["running"] == false && messageMember(s, "visible") == false;
     }));
-    // The peer got each of the three states in the spec's keys and order, messages or not.
+    // The peer got each of the three states in the original keys and order, messages or not.
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer.states().size() >= 4; }, 10000));
     std::vector<bool> running;
     for (const Json &state : peer.states()) {
