@@ -105,6 +105,8 @@ MessagePanel::MessagePanel(EventTimerViewMdl &vm, QWidget *parent)
     auto *status = new QHBoxLayout;
     now_ = new QLabel(this);
     now_->setObjectName("messageNow");
+    // The room's message may come from another console: shown as typed, never as markup.
+    now_->setTextFormat(Qt::PlainText);
     now_->setWordWrap(true);
     now_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     dark_ = new QLabel("\u25CF displays dark", this);
@@ -116,6 +118,7 @@ MessagePanel::MessagePanel(EventTimerViewMdl &vm, QWidget *parent)
     column->addLayout(status);
     error_ = new QLabel(this);
     error_->setObjectName("messageError");
+    error_->setTextFormat(Qt::PlainText);
     error_->setWordWrap(true);
     error_->setStyleSheet("QLabel { color: #B00020; }");
     error_->hide();

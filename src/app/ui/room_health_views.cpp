@@ -110,7 +110,8 @@ void DisplayRow::refresh(const DisplayHealthRow &row, int pixels)
     const QString name = QString::fromStdString(row.name);
     const QString view = QString::fromStdString(row.view);
     ui::setText(name_, name);
-    name_->setToolTip(name + " · " + view);
+    // A display names itself: its name is text, never markup.
+    name_->setToolTip(QStringLiteral("<qt>%1</qt>").arg((name + " · " + view).toHtmlEscaped()));
     QString detail;
     if (!row.connected) {
         detail = "not connected since " + clockText(row.goneSinceMs.value_or(0));

@@ -88,6 +88,13 @@ TEST_F(SpeakerMessageScreen, MOpensThePanelWhereTypingLeavesTheClockAloneEnterSh
     click("messageBlackout");
     EXPECT_FALSE(shown("messageDark"));
 
+    // A message that looks like markup (another console may have sent it) is shown as written.
+    field->setFocus();
+    field->setText("<b>Mic</b> <img src=x>");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(find<QLabel>("messageNow")->text().contains("<b>Mic</b> <img src=x>"));
+    EXPECT_EQ(find<QLabel>("messageNow")->textFormat(), Qt::PlainText);
+
     QTest::keyClick(field, Qt::Key_Escape);
     settle();
     EXPECT_FALSE(shown("messagePanel"));
