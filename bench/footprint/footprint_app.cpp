@@ -3,8 +3,8 @@
 // once the window is first painted (see first_paint.h).
 //   footprint_app counting|idle|startup
 #include "app/startup/app_main.h"
-#include "first_paint.h"
 #include "app/ui/event_timer.h"
+#include "first_paint.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -7,10 +7,10 @@
 #include "base/headless_window_manager.h"
 #include "base/log.h"
 #include "base/platform.h"
+#include "bench_server.h"
 #include "quantiles.h"
 #include "room_action.h"
 #include "support/room_devices.h"
-#include "bench_server.h"
 #include "support/venue_server.h"
 
 #include <QCoreApplication>

@@ -11,16 +11,16 @@
 #include "base/headless_window_manager.h"
 #include "base/log.h"
 #include "base/platform.h"
+#include "bench_server.h"
 #include "quantiles.h"
 #include "support/room_devices.h"
-#include "bench_server.h"
 #include "support/venue_server.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>

@@ -6,10 +6,10 @@
 #include "base/headless_window_manager.h"
 #include "base/log.h"
 #include "base/platform.h"
+#include "bench_server.h"
 #include "quantiles.h"
 #include "room_action.h"
 #include "support/room_devices.h"
-#include "bench_server.h"
 #include "support/venue_server.h"
 
 #include <QCoreApplication>
@@ -41,8 +41,8 @@ void print(const char *what, const Series &s)
     if (!s.answered.empty()) {
         const auto a = quantiles(s.answered, {0.5, 0.99});
         const auto c = quantiles(s.carried, {0.5, 0.99});
-        std::printf(" | console carried out p50 %7.2f | answered p50 %7.2f  p99 %7.2f", c[0],
-                    a[0], a[1]);
+        std::printf(" | console carried out p50 %7.2f | answered p50 %7.2f  p99 %7.2f", c[0], a[0],
+                    a[1]);
     }
     std::printf("\n");
 }
@@ -75,8 +75,9 @@ bool run(const VenueServer &server, int actions, int displayCount)
         return false;
     }
     http.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    const QByteArray request = "GET /api/v1/rooms/" + QByteArray::fromStdString(room) +
-                               "/toggle HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n";
+    const QByteArray request =
+        "GET /api/v1/rooms/" + QByteArray::fromStdString(room) +
+        "/toggle HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n";
     QByteArray answer;
     std::chrono::steady_clock::time_point askedAt;
     double *answeredAt = nullptr;
@@ -89,7 +90,8 @@ bool run(const VenueServer &server, int actions, int displayCount)
         const int at = answer.toLower().indexOf("content-length:");
         if (at < 0 || at > head)
             return;
-        const int length = answer.mid(at + 15, answer.indexOf("\r\n", at) - at - 15).trimmed().toInt();
+        const int length =
+            answer.mid(at + 15, answer.indexOf("\r\n", at) - at - 15).trimmed().toInt();
         if (answer.size() < head + 4 + length)
             return;
         if (!answer.startsWith("HTTP/1.1 200"))
@@ -173,7 +175,8 @@ int main(int argc, char **argv)
     if (!started)
         return 1;
     VenueServer &server = *started;
-    std::printf("show-control command against the console's own action, venue server on loopback\n");
+    std::printf(
+        "show-control command against the console's own action, venue server on loopback\n");
     bool ok = true;
     for (int displays : {1, 50}) {
         LogCapture quiet; // the devices' diagnostics would swamp the figures

@@ -34,8 +34,8 @@ const COMMANDS = Object.freeze({
 
 // The names of a command's arguments, in the order OSC sends them after the room.
 const argumentNames = (command) => {
-  const spec = COMMANDS[command];
-  return spec ? spec.names ?? [spec.name] : [];
+  const argument = COMMANDS[command];
+  return argument ? argument.names ?? [argument.name] : [];
 };
 
 // HH:MM (or H:MM), 24 hours.

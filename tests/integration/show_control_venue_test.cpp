@@ -3,11 +3,11 @@
 #include "support/device_process.h"
 #include "support/venue_server.h"
 
+#include <QDateTime>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
-#include <QDateTime>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -184,9 +184,8 @@ TEST(ShowControlVenue, HttpCommandsDriveEveryDisplayThroughTheConsole)
     std::vector<std::string> done;
     for (const Json &line : room.console.commandLines())
         done.push_back(line["command"].get<std::string>() + (line["ok"] == true ? "" : "!"));
-    EXPECT_EQ(done,
-              (std::vector<std::string>{"start", "pause", "add", "set", "preset", "preset!", "until",
-                                        "until!", "preset"}));
+    EXPECT_EQ(done, (std::vector<std::string>{"start", "pause", "add", "set", "preset", "preset!",
+                                              "until", "until!", "preset"}));
     EXPECT_TRUE(room.a.commandLines().empty());
     EXPECT_TRUE(room.b.commandLines().empty());
 

@@ -35,11 +35,11 @@ public:
     {
         int pingIntervalMs = 0; // 0 = the server's default
         int pingTimeoutMs = 0;
-        QString namespaces; // empty = the server's default
-        QString redisUrl;   // several servers sharing rooms through this Redis; empty = none
+        QString namespaces;    // empty = the server's default
+        QString redisUrl;      // several servers sharing rooms through this Redis; empty = none
         int roomEventRate = 0; // room events a socket may send a second; 0 = the server's default
-        bool osc = false;   // OSC on a free loopback UDP port (oscPort()); off otherwise
-        QString apiKey;     // the show-control key; empty = none
+        bool osc = false;      // OSC on a free loopback UDP port (oscPort()); off otherwise
+        QString apiKey;        // the show-control key; empty = none
     };
 
     VenueServer() = default;

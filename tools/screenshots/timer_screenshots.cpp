@@ -1,10 +1,10 @@
 // Renders the main states of the timer screen offscreen to PNG files.
 //   cuewise_screenshots <output directory>
 #include "app/timer/preset_duration.h"
+#include "app/timer/room_health.h"
 #include "app/timer/speaker_message.h"
 #include "base/service_registry.h"
 #include "repo/doc_store_client.h"
-#include "app/timer/room_health.h"
 #include "repo/repo_service.h"
 #include "screenshot_support.h"
 

@@ -223,8 +223,8 @@ TEST_F(ShowControlTest, UntilCountsToATimeOfDayFromTheWallClock)
     // 10:00:20 local time; the clock seam holds it.
     const QDateTime at(QDate(2026, 12, 16), QTime(10, 0, 20));
     clock::ScopedOverride fixed(clock::ScopedOverride::fixedWall(at.toMSecsSinceEpoch()));
-    for (const auto &[time, left] : std::vector<std::pair<std::string, int>>{
-             {"10:30", 1780}, {"9:05", -1}, {"10:01", 40}}) {
+    for (const auto &[time, left] :
+         std::vector<std::pair<std::string, int>>{{"10:30", 1780}, {"9:05", -1}, {"10:01", 40}}) {
         SCOPED_TRACE(time);
         const auto result = run("until", {{"time", time}});
         if (left < 0) {
