@@ -5,30 +5,18 @@
 // so the room carries the same traffic as between devices.
 // Prints one JSON line: {"samples_ms": [...], "last_ms": [...]} (every receiver of every action;
 // the slowest receiver of each action).
-import { createRequire } from 'node:module';
-
-const require = createRequire(new URL('../../server/package.json', import.meta.url));
-const { io } = require('socket.io-client');
+import { NS as ns, connect as connectTo, join as joinRoom } from './js_peer.mjs';
 
 const [url, actionsText, displaysText, envelopeText, receiptsText] = process.argv.slice(2);
 const receipts = receiptsText === '1';
 const actions = Number(actionsText);
 const displays = Number(displaysText);
 const envelope = JSON.parse(envelopeText);
-const ns = 'com.larkspire.timer';
 const room = envelope.destinations[0];
 const warmUp = 20;
 
-const connect = () =>
-  new Promise((resolve, reject) => {
-    const s = io(url, { transports: ['websocket'], reconnection: false, forceNew: true });
-    s.once('connect', () => resolve(s));
-    s.once('connect_error', reject);
-  });
-const join = (s, isConsole, id) =>
-  new Promise((resolve) =>
-    s.emit(`${ns}:room:join`, { rooms: [room], data: { isConsole, deviceUUID: id, system: 'js' }, sources: [id] }, resolve),
-  );
+const connect = () => connectTo(url);
+const join = (s, isConsole, id) => joinRoom(s, room, isConsole, id);
 
 const sender = await connect();
 await join(sender, true, 'js-console');

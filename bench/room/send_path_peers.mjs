@@ -6,26 +6,14 @@
 //   node send_path_peers.mjs console URL ROOM ENVELOPE_JSON
 //     a plain socket.io-client console; prints "ready", then for each line "go 1|0" on stdin
 //     sends the envelope with "running" set and prints "sent NS" (taken just before the emit).
-import { createRequire } from 'node:module';
 import { createInterface } from 'node:readline';
-
-const require = createRequire(new URL('../../server/package.json', import.meta.url));
-const { io } = require('socket.io-client');
+import { NS as ns, connect as connectTo, join as joinRoom } from './js_peer.mjs';
 
 const [mode, url, room, arg] = process.argv.slice(2);
-const ns = 'com.larkspire.timer';
 const out = (line) => process.stdout.write(`${line}\n`);
 
-const connect = () =>
-  new Promise((resolve, reject) => {
-    const s = io(url, { transports: ['websocket'], reconnection: false, forceNew: true });
-    s.once('connect', () => resolve(s));
-    s.once('connect_error', reject);
-  });
-const join = (s, isConsole, id) =>
-  new Promise((resolve) =>
-    s.emit(`${ns}:room:join`, { rooms: [room], data: { isConsole, deviceUUID: id, system: 'js' }, sources: [id] }, resolve),
-  );
+const connect = () => connectTo(url);
+const join = (s, isConsole, id) => joinRoom(s, room, isConsole, id);
 
 if (mode === 'displays') {
   const n = Number(arg);
