@@ -8,8 +8,10 @@
 //   - the room's set-up: every display joined and holding the console's state.
 // Printed, never asserted.
 //   bench_room_scale [actions, default 100] [actions with 200 displays, default 30] [rooms, e.g.
-//   1,50,200]
+//   1,50,200] [plain: displays that neither ask for the added events nor report, as displays of
+//   the original protocol]
 #include "app/room/socket_helper.h"
+#include "app/timer/room_health.h"
 #include "base/headless_window_manager.h"
 #include "base/log.h"
 #include "base/platform.h"
@@ -29,6 +31,7 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -265,11 +268,13 @@ int main(int argc, char **argv)
     const int actions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
     const int bigActions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;
     const std::vector<int> sizes = roomSizes(argc > 3 ? argv[3] : "1,50,200");
-    if (sizes.empty()) {
+    const bool plain = argc > 4 && std::string(argv[4]) == "plain";
+    if (sizes.empty() || (argc > 4 && !plain)) {
         std::fprintf(stderr, "usage: bench_room_scale [actions] [actions with 200 displays] "
-                             "[room sizes, e.g. 1,50,200]\n");
+                             "[room sizes, e.g. 1,50,200] [plain]\n");
         return 2;
     }
+    RoomHealth::addedEvents = !plain;
     if (qEnvironmentVariableIsEmpty("CUEWISE_SOURCE_DIR"))
         qputenv("CUEWISE_SOURCE_DIR", CUEWISE_SOURCE_DIR_DEFAULT);
     raiseFileLimit(*std::max_element(sizes.begin(), sizes.end()) + 1);
@@ -283,8 +288,9 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("one console and N displays in one room, every device in this process with its "
-                "own connection; venue server (pid %lld) on loopback\n",
-                server.pid());
+                "own connection; venue server (pid %lld) on loopback; displays %s\n",
+                server.pid(),
+                plain ? "plain (no added events, no reports)" : "measuring their sync");
     for (int displays : sizes) {
         const int n = displays >= 200 ? bigActions : actions;
         RoomResult result;

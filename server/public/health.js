@@ -37,7 +37,9 @@ function createHealth({ socket, NS, room, uuid, speaker, shown, changed }) {
   const localNow = () => performance.timeOrigin + performance.now();
   let estimate = null;
   let measuring = false;
+  // An announcement waiting for its state, or an applied state waiting for its announcement.
   let announced = null;
+  let unmatched = null;
   let lag = null;
   let appliedAt = null;
   let options = { timeOfDay: false, hour12: false };
@@ -67,6 +69,12 @@ function createHealth({ socket, NS, room, uuid, speaker, shown, changed }) {
       });
     };
     next();
+  }
+
+  function measured(sentAt, at) {
+    lag = at - sentAt;
+    appliedAt = at;
+    report();
   }
 
   function report() {
@@ -101,7 +109,15 @@ function createHealth({ socket, NS, room, uuid, speaker, shown, changed }) {
   socket.on(`${NS}:update:sent`, (env) => {
     if (!isObj(env) || !isObj(env.payload) || !Array.isArray(env.sources) || !env.sources.length) return;
     if (typeof env.payload.sentAt !== 'number' || !Number.isFinite(env.payload.sentAt)) return;
-    announced = { source: env.sources[0], sentAt: env.payload.sentAt };
+    const source = env.sources[0];
+    // Consoles announce a state just after sending it: it is usually applied already.
+    if (unmatched && unmatched.source === source) {
+      const at = unmatched.at;
+      unmatched = null;
+      measured(env.payload.sentAt, at);
+      return;
+    }
+    announced = { source, sentAt: env.payload.sentAt };
   });
   socket.on(`${NS}:display:locate`, (env) => {
     if (!isObj(env) || !isObj(env.payload) || env.payload.target !== uuid) return;
@@ -121,18 +137,22 @@ function createHealth({ socket, NS, room, uuid, speaker, shown, changed }) {
     // After each acknowledged join: the added events asked for, the clock measured afresh.
     joined() {
       announced = null;
+      unmatched = null;
       socket.emit(`${NS}:room:features`, { rooms: [room] }, () => {});
       measuring = false;
       measure();
     },
     // A state from `sources` was applied: its lag, when its sender announced it.
     applied(sources) {
-      if (!announced || !sources.includes(announced.source)) return;
+      if (!sources.length) return;
       const now = serverNow();
-      lag = now - announced.sentAt;
-      appliedAt = now;
+      if (!announced || !sources.includes(announced.source)) {
+        unmatched = { source: sources[0], at: now };
+        return;
+      }
+      const sentAt = announced.sentAt;
       announced = null;
-      report();
+      measured(sentAt, now);
     },
     estimate: () => estimate,
   };

@@ -72,8 +72,10 @@ describe('browser display health', { skip: missingBrowser() ?? false }, () => {
     // A report with its round trip once the clock was measured.
     await until(() => consolePeer.received.some((r) => r.event === `${NS}:display:health` && r.args[0].payload.rttMs !== null), 'a measured report');
 
-    await send('update:sent', { sentAt: Date.now(), seq: 1 });
+    // As consoles send them: the state, then the server time it was sent at.
+    const sentAt = Date.now();
     await send('update', { currentTime: 300, reminderTime: 60, running: false, beeping: 0, blinking: null, member: [], payload: null, presets: null, presenter: null });
+    await send('update:sent', { sentAt, seq: 1 });
     const [report] = await nextEvent(consolePeer, `${NS}:display:health`, (env) => env.payload.lagMs !== null);
     assert.deepEqual(report.sources, [uuid]);
     assert.deepEqual(Object.keys(report.payload), ['name', 'view', 'lagMs', 'appliedAt', 'rttMs', 'uncertaintyMs', 'offsetMs', 'shown']);

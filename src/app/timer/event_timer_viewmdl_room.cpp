@@ -101,8 +101,9 @@ void EventTimerViewMdl::sendOwnUpdate(SocketNotificationPayload envelope)
     roomSession.askingRoom = false;
     if (connected())
         roomSession.ownUpdateSent();
-    RoomHealth::announceSend(*this);
+    const auto sentAt = RoomHealth::sendStamp(*this);
     PresteUpdate(shared_from_this()).emitPresteUpdate(std::move(envelope));
+    RoomHealth::announceSend(*this, sentAt);
 }
 
 void EventTimerViewMdl::emitBlinkEvent(bool connected_, const Json &blinkData)
@@ -209,10 +210,11 @@ void EventTimerViewMdl::updateRequestHandler(const SocketNotificationPayload &en
         roomSession.ownUpdateSent();
     // A joining display asked: it learns the time-of-day line too, and when this state was sent.
     RoomHealth::sendOptions(*this);
-    RoomHealth::announceSend(*this);
+    const auto sentAt = RoomHealth::sendStamp(*this);
     PresteUpdate(shared_from_this())
         .emitPresteUpdate(SocketNotificationPayload({to}, getTimerStatus(), event, {deviceUUID()},
                                                     envelope.tenantCode));
+    RoomHealth::announceSend(*this, sentAt);
     // Then the message, so that a display joining late shows both.
     SpeakerMessages::answerRequest(*this, to, envelope.tenantCode);
 }

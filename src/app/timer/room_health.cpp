@@ -104,17 +104,32 @@ auto visible(const DisplayHealthRow &r)
 
 std::optional<double> DisplayHealthRow::worstLagMs() const
 {
-    std::optional<double> worst;
-    for (const auto &[at, lag] : recentLags)
-        if (!worst || lag > *worst)
-            worst = lag;
-    return worst;
+    return recentLags.empty() ? std::nullopt : std::optional(recentLags.front().second);
+}
+
+void DisplayHealthRow::addLag(double at, double lag)
+{
+    // Once-a-second reports repeat the last measured lag.
+    if (lastAppliedAt == at)
+        return;
+    lastAppliedAt = at;
+    while (!recentLags.empty() && recentLags.back().second <= lag)
+        recentLags.pop_back();
+    recentLags.emplace_back(at, lag);
+}
+
+void DisplayHealthRow::expireLags(double windowStart)
+{
+    while (!recentLags.empty() && recentLags.front().first < windowStart)
+        recentLags.pop_front();
 }
 
 RoomHealth::RoomHealth()
 {
     tick_.setInterval(250);
     secondTimer_.setSingleShot(true);
+    reportSoon_.setSingleShot(true);
+    reportSoon_.setInterval(kReportDelay);
 }
 
 int RoomHealth::behindCount() const
@@ -193,6 +208,10 @@ void RoomHealth::listen(const std::shared_ptr<EventTimerViewMdl> &vm)
         if (auto vm = weak.lock())
             tick(*vm);
     });
+    QObject::connect(&self.reportSoon_, &QTimer::timeout, [weak] {
+        if (auto vm = weak.lock())
+            reportNow(*vm);
+    });
     QObject::connect(&self.secondTimer_, &QTimer::timeout, [weak] {
         auto vm = weak.lock();
         if (!vm)
@@ -220,8 +239,9 @@ void RoomHealth::joined(const std::shared_ptr<EventTimerViewMdl> &vm)
 {
     auto &self = *vm->health;
     self.announced_.reset();
+    self.unmatchedApply_.reset();
     // A display asks for the added events; the server sends them to no device that did not.
-    if (!vm->isConsole() && vm->socketHelper && vm->socketHelper->socket) {
+    if (addedEvents && !vm->isConsole() && vm->socketHelper && vm->socketHelper->socket) {
         Json request;
         request["rooms"] = Json::array({vm->roomSession.joinedRoom});
         vm->socketHelper->emitWithAck("room:features", request, {}, false, "room:features");
@@ -236,13 +256,20 @@ void RoomHealth::joined(const std::shared_ptr<EventTimerViewMdl> &vm)
     }
 }
 
-void RoomHealth::announceSend(EventTimerViewMdl &vm)
+std::optional<double> RoomHealth::sendStamp(const EventTimerViewMdl &vm)
 {
-    if (!vm.isConsole())
+    if (!vm.isConsole() || !vm.health)
+        return std::nullopt;
+    return vm.health->serverClock->serverNowMs();
+}
+
+void RoomHealth::announceSend(EventTimerViewMdl &vm, std::optional<double> sentAtMs)
+{
+    if (!vm.isConsole() || !sentAtMs)
         return;
     auto &self = *vm.health;
     Json payload;
-    payload["sentAt"] = self.serverClock->serverNowMs();
+    payload["sentAt"] = *sentAtMs;
     payload["seq"] = ++self.seq_;
     send(vm, kSent, std::move(payload));
 }
@@ -254,22 +281,45 @@ void RoomHealth::onSent(EventTimerViewMdl &vm, const SocketNotificationPayload &
     const auto sentAt = number(envelope.payload, "sentAt", 1e15);
     if (!sentAt)
         return;
-    vm.health->announced_ = Announcement{envelope.sources.front(), *sentAt};
+    auto &self = *vm.health;
+    const std::string &source = envelope.sources.front();
+    // The state this announces came before it: applied already, or still waiting for its turn.
+    const auto &pending = vm.pendingUpdate;
+    const bool waiting = pending && std::find(pending->sources.begin(), pending->sources.end(),
+                                              source) != pending->sources.end();
+    if (!waiting && self.unmatchedApply_ && self.unmatchedApply_->source == source) {
+        const double appliedAt = self.unmatchedApply_->sentAtMs;
+        self.unmatchedApply_.reset();
+        self.measured(vm, *sentAt, appliedAt);
+        return;
+    }
+    self.announced_ = Announcement{source, *sentAt};
 }
 
 void RoomHealth::stateApplied(EventTimerViewMdl &vm, const std::vector<std::string> &sources)
 {
     auto &self = *vm.health;
-    if (vm.isConsole() || !self.announced_)
-        return;
-    if (std::find(sources.begin(), sources.end(), self.announced_->source) == sources.end())
+    if (vm.isConsole() || sources.empty())
         return;
     const double now = self.serverClock->serverNowMs();
-    self.lastLagMs = now - self.announced_->sentAtMs;
-    self.lastAppliedAtMs = now;
-    self.announced_.reset();
-    send(vm, kReport, report(vm));
-    self.nextReport_ = steadyNow() + kReportEvery;
+    if (self.announced_ &&
+        std::find(sources.begin(), sources.end(), self.announced_->source) != sources.end()) {
+        const double sentAt = self.announced_->sentAtMs;
+        self.announced_.reset();
+        self.measured(vm, sentAt, now);
+        return;
+    }
+    self.unmatchedApply_ = Announcement{sources.front(), now};
+}
+
+void RoomHealth::measured(EventTimerViewMdl &vm, double sentAtMs, double appliedAtMs)
+{
+    lastLagMs = appliedAtMs - sentAtMs;
+    lastAppliedAtMs = appliedAtMs;
+    // States of a burst give one report, with the worst of their lags.
+    worstUnreported_ = std::max(worstUnreported_.value_or(*lastLagMs), *lastLagMs);
+    if (!reportSoon_.isActive())
+        reportSoon_.start();
     vm.notifyListeners();
 }
 
@@ -280,7 +330,7 @@ Json RoomHealth::report(const EventTimerViewMdl &vm)
     Json out;
     out["name"] = self.name.empty() ? QSysInfo::machineHostName().toStdString() : self.name;
     out["view"] = vm.timerView == TimerView::speakerView ? "speaker" : "display";
-    out["lagMs"] = optionalNumber(self.lastLagMs);
+    out["lagMs"] = optionalNumber(self.worstUnreported_ ? self.worstUnreported_ : self.lastLagMs);
     out["appliedAt"] = self.lastAppliedAtMs ? Json(*self.lastAppliedAtMs) : Json(nullptr);
     out["rttMs"] = optionalNumber(estimate ? std::optional(estimate->rttMs) : std::nullopt);
     out["uncertaintyMs"] =
@@ -315,11 +365,9 @@ void RoomHealth::onReport(EventTimerViewMdl &vm, const SocketNotificationPayload
         row->shown = int(std::clamp<std::int64_t>(it->get<std::int64_t>(), -99999, 99999));
     const auto lag = number(p, "lagMs");
     const auto appliedAt = number(p, "appliedAt", 1e15);
-    const double now = self.serverClock->serverNowMs();
-    if (lag && appliedAt && (row->recentLags.empty() || row->recentLags.back().first != *appliedAt))
-        row->recentLags.emplace_back(*appliedAt, *lag);
-    while (!row->recentLags.empty() && row->recentLags.front().first < now - kLagWindowMs)
-        row->recentLags.pop_front();
+    if (lag && appliedAt)
+        row->addLag(*appliedAt, *lag);
+    row->expireLags(self.serverClock->serverNowMs() - kLagWindowMs);
     row->lagMs = lag;
     row->lastReport = steadyNow();
     // A report comes over the connection, whatever the last member list said.
@@ -483,10 +531,16 @@ void RoomHealth::tick(EventTimerViewMdl &vm)
             vm.notifyListeners();
         return;
     }
-    if (inRoom && now >= self.nextReport_) {
-        self.nextReport_ = now + kReportEvery;
-        send(vm, kReport, report(vm));
-    }
+    if (inRoom && addedEvents && now >= self.nextReport_ && !self.reportSoon_.isActive())
+        reportNow(vm);
+}
+
+void RoomHealth::reportNow(EventTimerViewMdl &vm)
+{
+    auto &self = *vm.health;
+    self.nextReport_ = steadyNow() + kReportEvery;
+    send(vm, kReport, report(vm));
+    self.worstUnreported_.reset();
 }
 
 } // namespace cuewise

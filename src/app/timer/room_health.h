@@ -41,13 +41,17 @@ struct DisplayHealthRow
     std::optional<double> rttMs;
     std::optional<double> uncertaintyMs;
     std::optional<int> shown;
-    // Its lags of the last minute, by the server time they were measured at.
+    // Its lags of the last minute by the server time they were measured at, each one kept only
+    // while no later one is as large: the front is the worst.
     std::deque<std::pair<double, double>> recentLags;
+    std::optional<double> lastAppliedAt;
     // When the last report came, on this console's monotonic clock; none before the first.
     std::optional<std::chrono::steady_clock::time_point> lastReport;
     bool stale = false;
 
     std::optional<double> worstLagMs() const;
+    void addLag(double at, double lag);
+    void expireLags(double windowStart);
 };
 
 // The time-of-day line, as the console sets it for the room.
@@ -68,6 +72,8 @@ public:
     static constexpr std::chrono::milliseconds kLocateFor{3000};
     static constexpr std::chrono::seconds kMeasureEvery{30};
     static constexpr std::chrono::milliseconds kReportEvery{1000};
+    // How long after a measured lag its report goes: past the room's own burst of receipts.
+    static constexpr std::chrono::milliseconds kReportDelay{150};
 
     RoomHealth();
 
@@ -107,9 +113,15 @@ public:
     static void listen(const std::shared_ptr<EventTimerViewMdl> &vm);
     // After an acknowledged join: a fresh round of the clock, and a console's options told.
     static void joined(const std::shared_ptr<EventTimerViewMdl> &vm);
+    // Off, displays neither ask for the added events nor report, as displays of the
+    // original protocol: the room benches compare both.
+    static inline bool addedEvents = true;
 
-    // A console sends this before each state: the server time it sends at.
-    static void announceSend(EventTimerViewMdl &vm);
+    // A console stamps each state with the server time just before sending it, and announces
+    // the stamp after the state: the room's displays get the state first, and the relay is not
+    // held up by the announcement (none when not a console).
+    static std::optional<double> sendStamp(const EventTimerViewMdl &vm);
+    static void announceSend(EventTimerViewMdl &vm, std::optional<double> sentAtMs);
     // A display applied a state from `sources`: its lag, when the sender announced it.
     static void stateApplied(EventTimerViewMdl &vm, const std::vector<std::string> &sources);
     // The console's options to the room (after a change, to a joining display, on a sync).
@@ -140,12 +152,20 @@ private:
         std::string source;
         double sentAtMs = 0;
     };
+    // An announcement waiting for its state's apply, or an apply waiting for its announcement
+    // (the server times of sending and of applying): whichever of the two comes second measures.
     std::optional<Announcement> announced_;
+    std::optional<Announcement> unmatchedApply_;
+    std::optional<double> worstUnreported_;
+    static void reportNow(EventTimerViewMdl &vm);
+    void measured(EventTimerViewMdl &vm, double sentAtMs, double appliedAtMs);
     std::int64_t seq_ = 0;
     bool locating_ = false;
     QTimer tick_;
     int locateGeneration_ = 0;
     QTimer secondTimer_;
+    // A measured lag is reported shortly after, not while the room is still applying the state.
+    QTimer reportSoon_;
     std::chrono::steady_clock::time_point nextMeasure_{};
     std::chrono::steady_clock::time_point nextReport_{};
     bool listening_ = false;

@@ -234,8 +234,18 @@ TEST_F(RoomHealthTest, ADisplayMeasuresItsLagFlashesWhenLocatedAndTakesTheRoomsL
     wall += 500;
     RoomHealth::stateApplied(vm, {"c"});
     EXPECT_NEAR(*health.lastLagMs, 40, 1e-6);
+    // Consoles announce after the state: the apply waits for it, then measures.
+    RoomHealth::onSent(vm, from("c", Json{{"sentAt", double(kNowMs) + 500 - 25}, {"seq", 2}}));
+    EXPECT_NEAR(*health.lastLagMs, 25, 1e-6);
+    // A state still waiting for its turn takes the announcement that came after it.
+    vm.pendingUpdate = from("c", Json::object());
+    RoomHealth::onSent(vm, from("c", Json{{"sentAt", double(kNowMs) + 500 - 60}, {"seq", 3}}));
+    EXPECT_NEAR(*health.lastLagMs, 25, 1e-6);
+    vm.pendingUpdate.reset();
+    RoomHealth::stateApplied(vm, {"c"});
+    EXPECT_NEAR(*health.lastLagMs, 60, 1e-6);
     const Json r = RoomHealth::report(vm);
-    EXPECT_EQ(r["lagMs"], 40.0);
+    EXPECT_EQ(r["lagMs"], 60.0);
     EXPECT_EQ(r["view"], "display");
 
     // Locate: only for this device's identifier (none configured here: "").
