@@ -164,11 +164,14 @@ public:
     int presetLimit() const;
     void emitPresetList(const std::vector<PresetDuration> &list);
     QCoro::Task<void> updateHandler(SocketNotificationPayload envelope);
-    // What the "update" listener calls: a burst of states from other devices is applied once,
-    // its newest; this device's own returning ones are handled at once, in the relay's order.
+    // What the "update" listener calls: the first state from other devices in a turn of the
+    // event loop is applied at once, the rest of that turn's burst once at its end (its newest);
+    // this device's own returning ones are handled at once, in the relay's order.
     void receiveUpdate(SocketNotificationPayload envelope);
-    // A state received and waiting for the event loop to apply it.
+    // A state received and waiting for the end of the turn to be applied.
     std::optional<SocketNotificationPayload> pendingUpdate;
+    // A state was applied in this turn of the event loop: later ones wait for its end.
+    bool appliedThisTurn = false;
     // Sends an "update" of this device's own, to come back in the relay's order.
     void sendOwnUpdate(SocketNotificationPayload envelope);
     void updateRequestHandler(const SocketNotificationPayload &envelope);

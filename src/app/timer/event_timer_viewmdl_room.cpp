@@ -139,19 +139,24 @@ void EventTimerViewMdl::receiveUpdate(SocketNotificationPayload envelope)
             olderPresets != older.end() && !olderPresets->is_null())
             envelope.payload["presets"] = *olderPresets;
     }
-    const bool scheduled = pendingUpdate.has_value();
-    pendingUpdate = std::move(envelope);
-    if (scheduled)
+    if (appliedThisTurn) {
+        pendingUpdate = std::move(envelope);
         return;
+    }
+    appliedThisTurn = true;
     std::weak_ptr<EventTimerViewMdl> weak = weak_from_this();
     QTimer::singleShot(0, [weak] {
         auto vm = weak.lock();
-        if (!vm || !vm->pendingUpdate)
+        if (!vm)
+            return;
+        vm->appliedThisTurn = false;
+        if (!vm->pendingUpdate)
             return;
         SocketNotificationPayload next = std::move(*vm->pendingUpdate);
         vm->pendingUpdate.reset();
         logFailure(vm->updateHandler(std::move(next)), "update");
     });
+    logFailure(updateHandler(std::move(envelope)), "update");
 }
 
 QCoro::Task<void> EventTimerViewMdl::updateHandler(SocketNotificationPayload envelope)
