@@ -146,18 +146,23 @@ TEST_F(RoomProtocol, ABurstOfStatesIsAppliedOnceItsNewestKeepingThePresetsOneCar
         return data.toJson();
     };
     LogCapture capture;
-    vm().receiveUpdate(envelope({"other"}, state(10, true)));
-    vm().receiveUpdate(envelope({"other"}, state(20, false)));
+    vm().receiveUpdate(envelope({"other"}, state(10, false)));
+    EXPECT_EQ(vm().clock.currentTime, 10) << "the first of a turn is applied at once";
+    vm().receiveUpdate(envelope({"other"}, state(20, true)));
     vm().receiveUpdate(envelope({"other"}, state(30, false)));
-    EXPECT_EQ(vm().clock.currentTime, 0) << "applied by the event loop, not in the listener";
+    EXPECT_EQ(vm().clock.currentTime, 10) << "the rest of the burst waits for the turn's end";
     QTest::qWait(20);
     EXPECT_EQ(vm().clock.currentTime, 30);
     ASSERT_EQ(vm().presets.size(), 1u);
     EXPECT_EQ(vm().presets[0].id, "p");
-    // One receipt (here: the attempt to send it without a socket) for the one state applied.
+    // One receipt (here: the attempt to send it without a socket) per state applied: the first
+    // and the burst's newest.
     EXPECT_EQ(std::count_if(capture.entries.begin(), capture.entries.end(),
                             [](const auto &e) { return e.text == "notification: no socket"; }),
-              1);
+              2);
+    // The next turn starts afresh.
+    vm().receiveUpdate(envelope({"other"}, state(40, false)));
+    EXPECT_EQ(vm().clock.currentTime, 40);
 }
 
 TEST_F(RoomProtocol, ABlinkPressedWhileTheServerIsDownSaysSoInTheStatusBand)
