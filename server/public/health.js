@@ -31,14 +31,16 @@ const healthRules = (() => {
 
 if (typeof module !== 'undefined') module.exports = { healthRules };
 
+// Two devices' server times may disagree by this much (their offsets' uncertainty).
+const CLOCK_SLACK_MS = 20;
+
 // Attached by display.js once its socket exists: `shown()` is the time the digits show,
 // `changed()` is called when the page's layout changes (the time-of-day line comes or goes).
 function createHealth({ socket, NS, room, uuid, speaker, shown, changed }) {
   const localNow = () => performance.timeOrigin + performance.now();
   let estimate = null;
   let measuring = false;
-  // An announcement waiting for its state, or an applied state waiting for its announcement.
-  let announced = null;
+  // The last applied state, waiting for its announcement.
   let unmatched = null;
   let lag = null;
   let appliedAt = null;
@@ -109,15 +111,14 @@ function createHealth({ socket, NS, room, uuid, speaker, shown, changed }) {
   socket.on(`${NS}:update:sent`, (env) => {
     if (!isObj(env) || !isObj(env.payload) || !Array.isArray(env.sources) || !env.sources.length) return;
     if (typeof env.payload.sentAt !== 'number' || !Number.isFinite(env.payload.sentAt)) return;
-    const source = env.sources[0];
-    // Consoles announce a state just after sending it: it is usually applied already.
-    if (unmatched && unmatched.source === source) {
+    // Consoles announce a state just after sending it, so it is applied already; one applied
+    // before the send was not this one (that answered another display's request).
+    const sentAt = env.payload.sentAt;
+    if (unmatched && unmatched.source === env.sources[0] && unmatched.at >= sentAt - CLOCK_SLACK_MS) {
       const at = unmatched.at;
       unmatched = null;
-      measured(env.payload.sentAt, at);
-      return;
+      measured(sentAt, at);
     }
-    announced = { source, sentAt: env.payload.sentAt };
   });
   socket.on(`${NS}:display:locate`, (env) => {
     if (!isObj(env) || !isObj(env.payload) || env.payload.target !== uuid) return;
@@ -136,23 +137,14 @@ function createHealth({ socket, NS, room, uuid, speaker, shown, changed }) {
   return {
     // After each acknowledged join: the added events asked for, the clock measured afresh.
     joined() {
-      announced = null;
       unmatched = null;
       socket.emit(`${NS}:room:features`, { rooms: [room] }, () => {});
       measuring = false;
       measure();
     },
-    // A state from `sources` was applied: its lag, when its sender announced it.
+    // A state from `sources` was applied: its lag once its sender announces it.
     applied(sources) {
-      if (!sources.length) return;
-      const now = serverNow();
-      if (!announced || !sources.includes(announced.source)) {
-        unmatched = { source: sources[0], at: now };
-        return;
-      }
-      const sentAt = announced.sentAt;
-      announced = null;
-      measured(sentAt, now);
+      if (sources.length) unmatched = { source: sources[0], at: serverNow() };
     },
     estimate: () => estimate,
   };

@@ -101,7 +101,7 @@ void EventTimerViewMdl::sendOwnUpdate(SocketNotificationPayload envelope)
     roomSession.askingRoom = false;
     if (connected())
         roomSession.ownUpdateSent();
-    const auto sentAt = RoomHealth::sendStamp(*this);
+    const auto sentAt = RoomHealth::sendStamp(*this, true);
     PresteUpdate(shared_from_this()).emitPresteUpdate(std::move(envelope));
     RoomHealth::announceSend(*this, sentAt);
 }
@@ -215,7 +215,7 @@ void EventTimerViewMdl::updateRequestHandler(const SocketNotificationPayload &en
         roomSession.ownUpdateSent();
     // A joining display asked: it learns the time-of-day line too, and when this state was sent.
     RoomHealth::sendOptions(*this);
-    const auto sentAt = RoomHealth::sendStamp(*this);
+    const auto sentAt = RoomHealth::sendStamp(*this, false);
     PresteUpdate(shared_from_this())
         .emitPresteUpdate(SocketNotificationPayload({to}, getTimerStatus(), event, {deviceUUID()},
                                                     envelope.tenantCode));

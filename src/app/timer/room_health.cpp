@@ -30,6 +30,8 @@ constexpr const char *kOptions = "display:options";
 constexpr std::size_t kMaxRows = 1000;
 constexpr std::size_t kMaxNameChars = 64;
 constexpr double kLagWindowMs = 60000;
+// Two devices' server times may disagree by this much (their offsets' uncertainty).
+constexpr double kClockSlackMs = 20;
 
 SteadyClock::time_point steadyNow()
 {
@@ -256,11 +258,16 @@ void RoomHealth::joined(const std::shared_ptr<EventTimerViewMdl> &vm)
     }
 }
 
-std::optional<double> RoomHealth::sendStamp(const EventTimerViewMdl &vm)
+std::optional<double> RoomHealth::sendStamp(EventTimerViewMdl &vm, bool sampled)
 {
     if (!vm.isConsole() || !vm.health)
         return std::nullopt;
-    return vm.health->serverClock->serverNowMs();
+    auto &self = *vm.health;
+    const auto now = steadyNow();
+    if (sampled && self.lastAnnounced_ && now - *self.lastAnnounced_ < kAnnounceEvery)
+        return std::nullopt;
+    self.lastAnnounced_ = now;
+    return self.serverClock->serverNowMs();
 }
 
 void RoomHealth::announceSend(EventTimerViewMdl &vm, std::optional<double> sentAtMs)
@@ -283,17 +290,21 @@ void RoomHealth::onSent(EventTimerViewMdl &vm, const SocketNotificationPayload &
         return;
     auto &self = *vm.health;
     const std::string &source = envelope.sources.front();
-    // The state this announces came before it: applied already, or still waiting for its turn.
+    // The state this announces came just before it: still waiting for its turn, or applied.
     const auto &pending = vm.pendingUpdate;
-    const bool waiting = pending && std::find(pending->sources.begin(), pending->sources.end(),
-                                              source) != pending->sources.end();
-    if (!waiting && self.unmatchedApply_ && self.unmatchedApply_->source == source) {
-        const double appliedAt = self.unmatchedApply_->sentAtMs;
-        self.unmatchedApply_.reset();
-        self.measured(vm, *sentAt, appliedAt);
+    if (pending && std::find(pending->sources.begin(), pending->sources.end(), source) !=
+                       pending->sources.end()) {
+        self.announced_ = Announcement{source, *sentAt};
         return;
     }
-    self.announced_ = Announcement{source, *sentAt};
+    // Otherwise the state went to another display (an answer to its request) or this display
+    // never got it: an apply from before the send is not this one's.
+    const auto &applied = self.unmatchedApply_;
+    if (applied && applied->source == source && applied->sentAtMs >= *sentAt - kClockSlackMs) {
+        const double appliedAt = applied->sentAtMs;
+        self.unmatchedApply_.reset();
+        self.measured(vm, *sentAt, appliedAt);
+    }
 }
 
 void RoomHealth::stateApplied(EventTimerViewMdl &vm, const std::vector<std::string> &sources)

@@ -74,6 +74,9 @@ public:
     static constexpr std::chrono::milliseconds kReportEvery{1000};
     // How long after a measured lag its report goes: past the room's own burst of receipts.
     static constexpr std::chrono::milliseconds kReportDelay{150};
+    // A console announces at most one state in this time: an operator's every action, a script's
+    // or a flood's a sample, so measuring never doubles the room's traffic.
+    static constexpr std::chrono::milliseconds kAnnounceEvery{250};
 
     RoomHealth();
 
@@ -117,10 +120,11 @@ public:
     // original protocol: the room benches compare both.
     static inline bool addedEvents = true;
 
-    // A console stamps each state with the server time just before sending it, and announces
-    // the stamp after the state: the room's displays get the state first, and the relay is not
-    // held up by the announcement (none when not a console).
-    static std::optional<double> sendStamp(const EventTimerViewMdl &vm);
+    // A console stamps a state with the server time just before sending it, and announces the
+    // stamp after the state: the room's displays get the state first, and the relay is not held
+    // up by the announcement (none when not a console, nor, `sampled`, when one went out just
+    // before: the room's own states are sampled, answers to a display's request are not).
+    static std::optional<double> sendStamp(EventTimerViewMdl &vm, bool sampled);
     static void announceSend(EventTimerViewMdl &vm, std::optional<double> sentAtMs);
     // A display applied a state from `sources`: its lag, when the sender announced it.
     static void stateApplied(EventTimerViewMdl &vm, const std::vector<std::string> &sources);
@@ -160,6 +164,7 @@ private:
     static void reportNow(EventTimerViewMdl &vm);
     void measured(EventTimerViewMdl &vm, double sentAtMs, double appliedAtMs);
     std::int64_t seq_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> lastAnnounced_;
     bool locating_ = false;
     QTimer tick_;
     int locateGeneration_ = 0;

@@ -217,30 +217,54 @@ TEST_F(RoomHealthTest, TheConsoleMarksDisplaysBehindSilentOrGone)
     EXPECT_EQ(health.rows.size(), 3u);
 }
 
+TEST_F(RoomHealthTest, AConsoleAnnouncesAtMostOneOfItsStatesInAQuarterSecond)
+{
+    EventTimerViewMdl vm;
+    vm.role = "Display";
+    EXPECT_FALSE(RoomHealth::sendStamp(vm, false)) << "displays announce nothing";
+    vm.role = "Console";
+    ASSERT_TRUE(RoomHealth::sendStamp(vm, true));
+    EXPECT_FALSE(RoomHealth::sendStamp(vm, true)) << "a burst's next state goes unannounced";
+    EXPECT_TRUE(RoomHealth::sendStamp(vm, false)) << "an answer to a display's request always";
+    steady += std::chrono::milliseconds(249);
+    EXPECT_FALSE(RoomHealth::sendStamp(vm, true));
+    steady += std::chrono::milliseconds(1);
+    wall += 250;
+    const auto stamp = RoomHealth::sendStamp(vm, true);
+    ASSERT_TRUE(stamp);
+    EXPECT_NEAR(*stamp, double(wall), 0.01) << "server time, no offset measured yet";
+}
+
 TEST_F(RoomHealthTest, ADisplayMeasuresItsLagFlashesWhenLocatedAndTakesTheRoomsLine)
 {
     EventTimerViewMdl vm;
     vm.role = "Display";
     RoomHealth &health = *vm.health;
-    // Sent 40 ms ago in server time by the console "c".
-    RoomHealth::onSent(vm, from("c", Json{{"sentAt", double(kNowMs) - 40}, {"seq", 1}}));
-    // A state from another device measures nothing.
+    const auto sent = [&](double at) {
+        RoomHealth::onSent(vm, from("c", Json{{"sentAt", at}, {"seq", 1}}));
+    };
+    // The console "c" announces each state just after sending it; a state from another device
+    // measures nothing.
     RoomHealth::stateApplied(vm, {"other"});
+    sent(double(kNowMs) - 40);
     EXPECT_FALSE(health.lastLagMs);
     RoomHealth::stateApplied(vm, {"c"});
+    sent(double(kNowMs) - 40);
     ASSERT_TRUE(health.lastLagMs);
     EXPECT_NEAR(*health.lastLagMs, 40, 1e-6);
-    // Measured once per announcement.
+    // Measured once per state.
     wall += 500;
-    RoomHealth::stateApplied(vm, {"c"});
+    sent(double(kNowMs) + 500 - 10);
     EXPECT_NEAR(*health.lastLagMs, 40, 1e-6);
-    // Consoles announce after the state: the apply waits for it, then measures.
-    RoomHealth::onSent(vm, from("c", Json{{"sentAt", double(kNowMs) + 500 - 25}, {"seq", 2}}));
-    EXPECT_NEAR(*health.lastLagMs, 25, 1e-6);
+    // A state applied before the send was not the one announced (that one answered another
+    // display's request).
+    RoomHealth::stateApplied(vm, {"c"});
+    sent(double(kNowMs) + 500 + 100);
+    EXPECT_NEAR(*health.lastLagMs, 40, 1e-6);
     // A state still waiting for its turn takes the announcement that came after it.
     vm.pendingUpdate = from("c", Json::object());
-    RoomHealth::onSent(vm, from("c", Json{{"sentAt", double(kNowMs) + 500 - 60}, {"seq", 3}}));
-    EXPECT_NEAR(*health.lastLagMs, 25, 1e-6);
+    sent(double(kNowMs) + 500 - 60);
+    EXPECT_NEAR(*health.lastLagMs, 40, 1e-6);
     vm.pendingUpdate.reset();
     RoomHealth::stateApplied(vm, {"c"});
     EXPECT_NEAR(*health.lastLagMs, 60, 1e-6);
