@@ -2,10 +2,12 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -135,6 +137,42 @@ QSize ClockGlyph::sizeHint() const
         for (const char *c = set_; *c; ++c)
             cellWidth_ = std::max(cellWidth_, fm.horizontalAdvance(QLatin1Char(*c)));
     return {length_ * cellWidth_, fm.height()};
+}
+
+QSize ClockGlyph::predictedHint(int pixels, int weight) const
+{
+    struct Proportions
+    {
+        QString family;
+        int weight;
+        const char *set;
+        double cell;   // widest advance per pixel of size
+        double height; // line height per pixel of size
+    };
+    // A handful of fonts at most: the digits' and the sign's.
+    static std::vector<Proportions> measured;
+    QFont f = font();
+    if (weight >= 0)
+        f.setWeight(QFont::Weight(weight));
+    auto it = std::find_if(measured.begin(), measured.end(), [&](const Proportions &p) {
+        return p.set == set_ && p.weight == f.weight() && p.family == f.family();
+    });
+    if (it == measured.end()) {
+        constexpr int reference = 256;
+        QFont big = f;
+        big.setPixelSize(reference);
+        const QFontMetricsF fm(big);
+        double cell = 0;
+        for (const char *c = set_; *c; ++c)
+            cell = std::max(cell, fm.horizontalAdvance(QLatin1Char(*c)));
+        measured.push_back(
+            {f.family(), f.weight(), set_, cell / reference, fm.height() / reference});
+        it = measured.end() - 1;
+    }
+    // A pixel over for each measure: hinting at the real size may round either way.
+    const int cell = int(std::ceil(it->cell * pixels)) + 1;
+    const int height = int(std::ceil(it->height * pixels)) + 1;
+    return {length_ * cell, height};
 }
 
 QSize ClockGlyph::minimumSizeHint() const

@@ -230,13 +230,50 @@ QSize DigitsView::needed(int margin) const
     return {width, height};
 }
 
+QSize DigitsView::predicted(int number, int sign, int icon, int margin) const
+{
+    int width = 0;
+    int height = 0;
+    for (ClockGlyph *g : {sign_, colon_}) {
+        const QSize hint = g->predictedHint(std::max(1, sign));
+        width += hint.width();
+        height = std::max(height, hint.height());
+    }
+    for (const auto &c : columns_) {
+        QSize column = c.digit->predictedHint(std::max(1, number), 700);
+        for (QToolButton *b : {c.plus, c.minus})
+            if (!b->isHidden()) {
+                // The button is its icon and the style's frame around it.
+                const QSize frame = b->sizeHint() - b->iconSize();
+                column.setWidth(std::max(column.width(), icon + frame.width()));
+                column.rheight() += icon + frame.height();
+            }
+        width += column.width() + 2 * margin;
+        height = std::max(height, column.height());
+    }
+    return {width, height};
+}
+
 void DigitsView::fit(const Fit &aim)
 {
     fitted_ = aim;
     double scale = 1.0;
+    const auto marginAt = [](double s) {
+        return std::clamp(int(10 * s), 1, 10);
+    };
+    // First on the fonts' proportions, so that only the size chosen is made, then checked on the
+    // real fonts (a pixel of rounding may still take a round off).
+    for (int round = 0; round < 8 && !aim.space.isEmpty(); ++round) {
+        const QSize need = predicted(int(aim.number * scale), int(aim.sign * scale),
+                                     std::max(6, int(aim.icon * scale)), marginAt(scale));
+        if (need.width() <= aim.space.width() && need.height() <= aim.space.height())
+            break;
+        scale *= std::min({0.97, double(aim.space.width()) / need.width(),
+                           double(aim.space.height()) / need.height()});
+    }
     // Font metrics are close to linear in the pixel size: a few rounds settle it.
     for (int round = 0; round < 8; ++round) {
-        const int margin = std::clamp(int(10 * scale), 1, 10);
+        const int margin = marginAt(scale);
         apply(std::max(1, int(aim.number * scale)), std::max(1, int(aim.sign * scale)),
               std::max(6, int(aim.icon * scale)), margin);
         const QSize need = needed(margin);

@@ -67,6 +67,8 @@ private:
         bool operator==(const Fit &) const = default;
     };
     void apply(int number, int sign, int icon, int margin);
+    // What the parts would need at these sizes, from their fonts' proportions.
+    QSize predicted(int number, int sign, int icon, int margin) const;
     void fit(const Fit &aim);
     // Room the sign, digits, colon and shown controls take at their present sizes.
     QSize needed(int margin) const;
