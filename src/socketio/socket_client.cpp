@@ -121,15 +121,26 @@ public:
         }
     }
 
-    void emitEvent(const std::string &event, const Json &data, Socket::Ack ack)
+    bool emitEvent(const std::string &event, const Json &data, Socket::Ack ack,
+                   std::size_t maxDataBytes)
     {
         if (reservedName(event)) {
             log("emit of reserved event name refused: " + event, logName);
-            return;
+            return false;
         }
         Packet packet{PacketType::Event, nsp, std::nullopt, Json::array({event, data})};
+        if (ack)
+            packet.id = nextAckId;
+        std::string text = encodeEngineMessage(encodePacket(packet));
+        if (maxDataBytes != std::numeric_limits<std::size_t>::max()) {
+            // The frame less its framing: the same packet around a null.
+            packet.data = Json::array({event, nullptr});
+            const std::size_t framing = encodeEngineMessage(encodePacket(packet)).size() - 4;
+            if (text.size() - framing > maxDataBytes)
+                return false;
+        }
         if (ack) {
-            packet.id = nextAckId++;
+            ++nextAckId;
             acks.emplace(*packet.id, PendingAck{std::move(ack), false});
         }
         // After a suspend the timer may not have fired yet: do not write into a dead connection.
@@ -137,10 +148,11 @@ public:
             pingExpired();
         if (state == State::Connected) {
             markSent(packet.id);
-            sendNow(encodeEngineMessage(encodePacket(packet)));
+            sendNow(text);
         } else {
-            buffer.push_back({encodeEngineMessage(encodePacket(packet)), packet.id});
+            buffer.push_back({std::move(text), packet.id});
         }
+        return true;
     }
 
     void fire(const std::string &event, const Json &data)
@@ -550,9 +562,10 @@ void Socket::off(const std::string &event)
     d->listeners.erase(event);
 }
 
-void Socket::emit(const std::string &event, const nlohmann::ordered_json &data, Ack ack)
+bool Socket::emit(const std::string &event, const nlohmann::ordered_json &data, Ack ack,
+                  std::size_t maxDataBytes)
 {
-    d->emitEvent(event, data, std::move(ack));
+    return d->emitEvent(event, data, std::move(ack), maxDataBytes);
 }
 
 } // namespace cuewise::sio

@@ -36,6 +36,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -89,8 +90,10 @@ public:
 
     using Ack = std::function<void(const nlohmann::ordered_json &firstArg)>;
     // Sends the event with one argument; the ack gets the server's first acknowledgement argument
-    // (null when the server acknowledged without one).
-    void emit(const std::string &event, const nlohmann::ordered_json &data, Ack ack = {});
+    // (null when the server acknowledged without one). Not sent, and false, when `data` as text
+    // is longer than `maxDataBytes` (measured on the frame itself: no second serialisation).
+    bool emit(const std::string &event, const nlohmann::ordered_json &data, Ack ack = {},
+              std::size_t maxDataBytes = std::numeric_limits<std::size_t>::max());
 
 private:
     friend class Connection;

@@ -169,8 +169,8 @@ void SocketHelper::callHandler(const std::vector<SocketHandler> &list, const Jso
     }
 }
 
-void SocketHelper::emitWithAck(const std::string &event, const Json &data, AckFunction ack,
-                               bool log_, const std::string &name)
+bool SocketHelper::emitWithAck(const std::string &event, const Json &data, AckFunction ack,
+                               bool log_, const std::string &name, std::size_t maxDataBytes)
 {
     const std::string wireName = eventName(event);
     if (!socket)
@@ -182,10 +182,13 @@ void SocketHelper::emitWithAck(const std::string &event, const Json &data, AckFu
                 "toServerEvent:" + wireName + "\n" + "payload:" + data.dump(),
             name);
     }
-    socket->emit(wireName, data, [wireName, ack = std::move(ack)](const Json &first) {
-        if (ack)
-            guarded(wireName, [&] { ack(first); });
-    });
+    return socket->emit(
+        wireName, data,
+        [wireName, ack = std::move(ack)](const Json &first) {
+            if (ack)
+                guarded(wireName, [&] { ack(first); });
+        },
+        maxDataBytes);
 }
 
 void SocketHelper::_ackHandler(const Json &data, ResponseCallback callback, bool log_,
@@ -204,17 +207,15 @@ void SocketHelper::notification(SocketNotificationPayload &payload)
 {
     const Json data = payload.toJson(nameSpace, deviceUUIDSource ? deviceUUIDSource() : "");
     // The relay refuses a larger message and closes a connection on a much larger frame.
-    if (const std::size_t size = data.dump().size(); size > kMaxMessageBytes) {
-        log("notification " + payload.socketEvent + " not sent: " + std::to_string(size) +
-                " bytes, over the server's limit",
+    if (!emitWithAck(
+            "notification", data,
+            [this](const Json &ack) { _ackHandler(ack, {}, false, "notification"); }, false,
+            "notification", kMaxMessageBytes)) {
+        log("notification " + payload.socketEvent + " not sent: over the server's limit of " +
+                std::to_string(kMaxMessageBytes) + " bytes",
             "notification", 100);
         showNotice("Not sent: the message is larger than the server accepts.");
-        return;
     }
-    emitWithAck(
-        "notification", data,
-        [this](const Json &ack) { _ackHandler(ack, {}, false, "notification"); }, false,
-        "notification");
 }
 
 void SocketHelper::roomJoin(ResponseCallback callback, const Json &data,

@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,8 +75,10 @@ public:
     // Runs every entry; a throwing entry is logged at level 100 and the others still run.
     static void callHandler(const std::vector<SocketHandler> &list, const Json &data);
 
-    void emitWithAck(const std::string &event, const Json &data, AckFunction ack, bool log,
-                     const std::string &name);
+    // False, and nothing sent, when `data` as text is longer than `maxDataBytes`.
+    bool emitWithAck(const std::string &event, const Json &data, AckFunction ack, bool log,
+                     const std::string &name,
+                     std::size_t maxDataBytes = std::numeric_limits<std::size_t>::max());
     // Throws "apiResponse is not Map" for a non-object, SocketMessageError for a malformed one.
     void _ackHandler(const Json &data, ResponseCallback callback, bool log,
                      const std::string &name);

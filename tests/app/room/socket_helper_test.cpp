@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "base/service_registry.h"
 #include "net/my_http_overrides.h"
+#include "socketio/socket_client.h"
 #include "support/notice_recorder.h"
 
 #include <gtest/gtest.h>
@@ -100,11 +101,13 @@ TEST(SocketHelperTest, ANotificationOverTheRelaysLimitIsRefusedWithANotice)
         p.payload["pad"] = std::string(bytes - empty, 'x');
         return p;
     };
+    // Never connected: what it sends waits in its buffer.
+    helper.socket = std::make_unique<sio::Socket>(QUrl("http://127.0.0.1:9"));
     test::NoticeRecorder notices;
     LogCapture capture;
-    // At the limit it goes on to the socket (none here); one byte over, it stops with a notice.
+    // At the limit it goes on to the socket; one byte over, it stops with a notice.
     EXPECT_EQ(failureOf([&] { helper.notification(sized(SocketHelper::kMaxMessageBytes)); }),
-              "SocketHelper.emitWithAck: socket is null");
+              "no failure");
     EXPECT_TRUE(notices.notices.empty());
     EXPECT_EQ(failureOf([&] { helper.notification(sized(SocketHelper::kMaxMessageBytes + 1)); }),
               "no failure");
