@@ -178,6 +178,25 @@ std::string encodePacket(const Packet &packet)
     return out;
 }
 
+std::string encodeEvent(const std::string &nsp, std::optional<std::uint64_t> id,
+                        const std::string &event, const Json &data, std::size_t *dataBytes)
+{
+    std::string out(1, char('0' + int(PacketType::Event)));
+    if (!nsp.empty() && nsp != "/")
+        out += nsp + ",";
+    if (id)
+        out += std::to_string(*id);
+    out += '[';
+    out += dumpJson(Json(event));
+    out += ',';
+    const std::size_t before = out.size();
+    out += dumpJson(data);
+    if (dataBytes)
+        *dataBytes = out.size() - before;
+    out += ']';
+    return out;
+}
+
 Decoded<Frame> decodeFrame(std::string_view text)
 {
     auto engine = decodeEnginePacket(text);

@@ -84,6 +84,11 @@ struct Packet
 // their type and event names the client reserves for its own state events are refused.
 Decoded<Packet> decodePacket(std::string_view text);
 std::string encodePacket(const Packet &packet);
+// An event packet with one argument, as encodePacket writes it, without copying the argument;
+// `dataBytes` gets the length of the argument's text.
+std::string encodeEvent(const std::string &nsp, std::optional<std::uint64_t> id,
+                        const std::string &event, const nlohmann::ordered_json &data,
+                        std::size_t *dataBytes = nullptr);
 
 // A whole frame as it comes off the WebSocket: the Engine.IO packet and, for a message packet, the
 // Socket.IO packet inside it.

@@ -128,29 +128,24 @@ public:
             log("emit of reserved event name refused: " + event, logName);
             return false;
         }
-        Packet packet{PacketType::Event, nsp, std::nullopt, Json::array({event, data})};
-        if (ack)
-            packet.id = nextAckId;
-        std::string text = encodeEngineMessage(encodePacket(packet));
-        if (maxDataBytes != std::numeric_limits<std::size_t>::max()) {
-            // The frame less its framing: the same packet around a null.
-            packet.data = Json::array({event, nullptr});
-            const std::size_t framing = encodeEngineMessage(encodePacket(packet)).size() - 4;
-            if (text.size() - framing > maxDataBytes)
-                return false;
-        }
+        const std::optional<std::uint64_t> id =
+            ack ? std::optional<std::uint64_t>(nextAckId) : std::nullopt;
+        std::size_t dataBytes = 0;
+        std::string text = encodeEngineMessage(encodeEvent(nsp, id, event, data, &dataBytes));
+        if (dataBytes > maxDataBytes)
+            return false;
         if (ack) {
             ++nextAckId;
-            acks.emplace(*packet.id, PendingAck{std::move(ack), false});
+            acks.emplace(*id, PendingAck{std::move(ack), false});
         }
         // After a suspend the timer may not have fired yet: do not write into a dead connection.
         if (state == State::Connected && pingDeadlinePassed())
             pingExpired();
         if (state == State::Connected) {
-            markSent(packet.id);
+            markSent(id);
             sendNow(text);
         } else {
-            buffer.push_back({std::move(text), packet.id});
+            buffer.push_back({std::move(text), id});
         }
         return true;
     }

@@ -167,6 +167,19 @@ TEST(SocketPacketTest, EncodesInvalidUtf8WithoutThrowing)
     EXPECT_EQ(encodePacket(p), "2[\"e\",\"bad \xEF\xBF\xBD text\"]");
 }
 
+TEST(SocketPacketTest, AnEventIsWrittenAsTheWholePacketWouldBe)
+{
+    const Json data = Json::parse(R"({"b":1,"a":["x",{"é":null}],"n":-2.5})");
+    for (const std::string nsp : {"/", "/com.larkspire.timer"})
+        for (const auto id : {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{41}})
+            for (const Json &arg : {data, Json("bad \xff"), Json(nullptr)}) {
+                std::size_t bytes = 0;
+                EXPECT_EQ(encodeEvent(nsp, id, "update", arg, &bytes),
+                          encodePacket({PacketType::Event, nsp, id, Json::array({"update", arg})}));
+                EXPECT_EQ(bytes, arg.dump(-1, ' ', false, Json::error_handler_t::replace).size());
+            }
+}
+
 TEST(FrameTest, DecodesWholeFramesAsTheyComeOffTheSocket)
 {
     const auto event = decodeFrame(R"(42/ns,["ns:update",{"currentTime":5}])");
