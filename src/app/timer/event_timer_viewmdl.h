@@ -170,8 +170,9 @@ public:
     void receiveUpdate(SocketNotificationPayload envelope);
     // A state received and waiting for the end of the turn to be applied.
     std::optional<SocketNotificationPayload> pendingUpdate;
-    // A state was applied in this turn of the event loop: later ones wait for its end.
-    bool appliedThisTurn = false;
+    // The turn of the event loop (see eventLoopTurn()) in which this device last applied a state
+    // from another device: later ones of the same turn wait for its end.
+    std::uint64_t appliedInTurn = 0;
     // Sends an "update" of this device's own, to come back in the relay's order.
     void sendOwnUpdate(SocketNotificationPayload envelope);
     void updateRequestHandler(const SocketNotificationPayload &envelope);

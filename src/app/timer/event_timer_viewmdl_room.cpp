@@ -120,6 +120,26 @@ void EventTimerViewMdl::emitPresetList(const std::vector<PresetDuration> &list)
     sendOwnUpdate(envelopeOf(*this, "update", data.toJson()));
 }
 
+namespace {
+
+// Numbers the turns of the event loop in which states arrive: one zero timer for every device of
+// the process, not one each.
+std::uint64_t eventLoopTurn()
+{
+    static std::uint64_t turn = 1;
+    static bool counting = false;
+    if (!counting) {
+        counting = true;
+        QTimer::singleShot(0, [] {
+            ++turn;
+            counting = false;
+        });
+    }
+    return turn;
+}
+
+} // namespace
+
 void EventTimerViewMdl::receiveUpdate(SocketNotificationPayload envelope)
 {
     const auto &sources = envelope.sources;
@@ -139,24 +159,25 @@ void EventTimerViewMdl::receiveUpdate(SocketNotificationPayload envelope)
             olderPresets != older.end() && !olderPresets->is_null())
             envelope.payload["presets"] = *olderPresets;
     }
-    if (appliedThisTurn) {
-        pendingUpdate = std::move(envelope);
+    const std::uint64_t turn = eventLoopTurn();
+    if (appliedInTurn != turn) {
+        appliedInTurn = turn;
+        logFailure(updateHandler(std::move(envelope)), "update");
         return;
     }
-    appliedThisTurn = true;
+    const bool scheduled = pendingUpdate.has_value();
+    pendingUpdate = std::move(envelope);
+    if (scheduled)
+        return;
     std::weak_ptr<EventTimerViewMdl> weak = weak_from_this();
     QTimer::singleShot(0, [weak] {
         auto vm = weak.lock();
-        if (!vm)
-            return;
-        vm->appliedThisTurn = false;
-        if (!vm->pendingUpdate)
+        if (!vm || !vm->pendingUpdate)
             return;
         SocketNotificationPayload next = std::move(*vm->pendingUpdate);
         vm->pendingUpdate.reset();
         logFailure(vm->updateHandler(std::move(next)), "update");
     });
-    logFailure(updateHandler(std::move(envelope)), "update");
 }
 
 QCoro::Task<void> EventTimerViewMdl::updateHandler(SocketNotificationPayload envelope)
