@@ -33,9 +33,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    // Close to its size hint were its font at `pixels` (and `weight`, when not -1), never below
-    // it: from the font's proportions, measured once at a large size. Fitting the clock tries
-    // several sizes, and each real size costs a font of its own.
+    // About its size hint were its font at `pixels` (and `weight`, when not -1), a pixel over
+    // rather than under: from the font's proportions, measured once at a large size. Fitting the
+    // clock tries several sizes, and each real size costs a font of its own.
     QSize predictedHint(int pixels, int weight = -1) const;
 
 protected:
