@@ -99,13 +99,17 @@ template<class Visit>
 void forEachLineOf(const File &file, Visit &&visit, char &lastByte)
 {
     constexpr std::size_t chunk = 1 << 20;
+    // A small file gets a buffer of its size: a megabyte touched for every open stays resident.
+    const std::uint64_t size = file.size();
     std::string buffer;
     std::uint64_t offset = 0;
     lastByte = 0;
     for (;;) {
         const std::size_t carried = buffer.size();
-        buffer.resize(carried + chunk);
-        const std::size_t n = file.readAt(offset, buffer.data() + carried, chunk);
+        const std::size_t want = static_cast<std::size_t>(
+            std::clamp<std::uint64_t>(size > offset ? size - offset : 0, 4096, chunk));
+        buffer.resize(carried + want);
+        const std::size_t n = file.readAt(offset, buffer.data() + carried, want);
         buffer.resize(carried + n);
         offset += n;
         if (n == 0) {

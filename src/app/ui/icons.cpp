@@ -1,8 +1,14 @@
 #include "app/ui/icons.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
+
+#include <algorithm>
 
 namespace cuewise {
 
@@ -158,14 +164,8 @@ void drawTimerOutline(QPainter &p, int s, QColor colour)
     p.drawLine(QPointF(s * 0.5, s * 0.56), QPointF(s * 0.5, s * 0.34));
 }
 
-} // namespace
-
-QIcon drawnIcon(IconKind kind, QColor colour)
+void drawIcon(QPainter &p, IconKind kind, int s, QColor colour)
 {
-    constexpr int s = 96;
-    QPixmap pixmap(s, s);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     QPen pen(colour, s * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     switch (kind) {
@@ -210,7 +210,75 @@ QIcon drawnIcon(IconKind kind, QColor colour)
         drawTimerOutline(p, s, colour);
         break;
     }
-    return QIcon(pixmap);
+}
+
+// Draws the icon at the size asked for, so no large image per icon is held: a window shows some
+// thirty of them. Keeps the last pixmap made, which is what a button asks for on every paint.
+class DrawnIconEngine : public QIconEngine
+{
+public:
+    DrawnIconEngine(IconKind kind, QColor colour)
+        : kind_(kind)
+        , colour_(colour)
+    {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect.topLeft(), pixmap(rect.size(), mode, state));
+    }
+
+    // Never larger than the images these icons were drawn as, so layouts keep their sizes.
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        QSize actual(largest, largest);
+        if (actual.width() > size.width() || actual.height() > size.height())
+            actual.scale(size, Qt::KeepAspectRatio);
+        return actual;
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QSize actual = actualSize(size, mode, state);
+        if (actual.isEmpty())
+            return {};
+        if (cache_.size() == actual && cacheMode_ == mode)
+            return cache_;
+        const int s = std::min(actual.width(), actual.height());
+        QPixmap pm(actual);
+        pm.fill(Qt::transparent);
+        {
+            QPainter p(&pm);
+            p.translate((actual.width() - s) / 2, (actual.height() - s) / 2);
+            drawIcon(p, kind_, s, colour_);
+        }
+        if (mode == QIcon::Disabled || mode == QIcon::Selected) {
+            // Greyed or tinted as the style does for a pixmap icon.
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            if (QStyle *style = QApplication::style())
+                pm = style->generatedIconPixmap(mode, pm, &option);
+        }
+        cache_ = pm;
+        cacheMode_ = mode;
+        return cache_;
+    }
+
+    QIconEngine *clone() const override { return new DrawnIconEngine(kind_, colour_); }
+    QString key() const override { return QStringLiteral("cuewise.drawn"); }
+
+private:
+    static constexpr int largest = 96;
+    IconKind kind_;
+    QColor colour_;
+    QPixmap cache_;
+    QIcon::Mode cacheMode_ = QIcon::Normal;
+};
+
+} // namespace
+
+QIcon drawnIcon(IconKind kind, QColor colour)
+{
+    return QIcon(new DrawnIconEngine(kind, colour));
 }
 
 } // namespace cuewise
