@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -23,6 +24,7 @@ public:
         QPixmap image;
         QPoint offset; // of the image's top left from the pen position on the baseline
         int advance = 0;
+        bool made = false;
     };
 
     GlyphImages(const char *set, const QFont &font, QColor colour, qreal ratio);
@@ -31,10 +33,26 @@ public:
     {
         return set == set_ && colour == colour_ && ratio == ratio_ && font == font_;
     }
+    // Made when first asked for: a start paints a few characters of the set.
     const Glyph *glyph(char c) const
     {
         const char *at = c ? std::strchr(set_, c) : nullptr;
-        return at ? &glyphs_[std::size_t(at - set_)] : nullptr;
+        if (!at)
+            return nullptr;
+        Glyph &g = glyphs_[std::size_t(at - set_)];
+        if (!g.made)
+            make(*at, g);
+        return &g;
+    }
+    bool complete() const
+    {
+        return std::all_of(glyphs_.begin(), glyphs_.end(), [](const Glyph &g) { return g.made; });
+    }
+    // The rest of the set, so that no later tick draws an image.
+    void makeAll() const
+    {
+        for (const char *c = set_; *c; ++c)
+            glyph(*c);
     }
     int ascent() const { return ascent_; }
     int height() const { return height_; }
@@ -45,13 +63,15 @@ public:
                                                   qreal ratio);
 
 private:
+    void make(char c, Glyph &g) const;
+
     const char *set_;
     QFont font_;
     QRgb colour_;
     qreal ratio_;
     int ascent_ = 0;
     int height_ = 0;
-    std::vector<Glyph> glyphs_;
+    mutable std::vector<Glyph> glyphs_;
 };
 
 GlyphImages::GlyphImages(const char *set, const QFont &font, QColor colour, qreal ratio)
@@ -59,27 +79,33 @@ GlyphImages::GlyphImages(const char *set, const QFont &font, QColor colour, qrea
     , font_(font)
     , colour_(colour.rgba())
     , ratio_(ratio)
+    , glyphs_(std::strlen(set))
 {
     const QFontMetrics fm(font);
     ascent_ = fm.ascent();
     height_ = fm.height();
+}
+
+void GlyphImages::make(char c, Glyph &g) const
+{
+    const QFontMetrics fm(font_);
+    const QChar ch = QLatin1Char(c);
     // Room for antialiasing and a bold face's overhang beyond the font's ink box.
     const int pad = std::max(2, fm.height() / 20);
-    for (const char *c = set; *c; ++c) {
-        const QChar ch = QLatin1Char(*c);
-        const QRect ink = fm.boundingRect(ch).adjusted(-pad, -pad, pad, pad);
-        QImage image(ink.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            p.setFont(font);
-            p.setPen(colour);
-            p.drawText(QPoint(-ink.left(), -ink.top()), QString(ch));
-        }
-        glyphs_.push_back(
-            {QPixmap::fromImage(std::move(image)), ink.topLeft(), fm.horizontalAdvance(ch)});
+    const QRect ink = fm.boundingRect(ch).adjusted(-pad, -pad, pad, pad);
+    QImage image(ink.size() * ratio_, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio_);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setFont(font_);
+        p.setPen(QColor::fromRgba(colour_));
+        p.drawText(QPoint(-ink.left(), -ink.top()), QString(ch));
     }
+    g.image = QPixmap::fromImage(std::move(image));
+    g.offset = ink.topLeft();
+    g.advance = fm.horizontalAdvance(ch);
+    g.made = true;
 }
 
 std::shared_ptr<const GlyphImages> GlyphImages::get(const char *set, const QFont &font,
@@ -197,8 +223,12 @@ void ClockGlyph::paintEvent(QPaintEvent *)
         return;
     const QColor colour = palette().color(foregroundRole());
     const qreal ratio = devicePixelRatioF();
-    if (!images_ || !images_->matches(set_, font(), colour.rgba(), ratio))
+    if (!images_ || !images_->matches(set_, font(), colour.rgba(), ratio)) {
         images_ = GlyphImages::get(set_, font(), colour, ratio);
+        // This paint makes the characters shown; the others right after it.
+        if (!images_->complete())
+            QTimer::singleShot(0, this, [images = images_] { images->makeAll(); });
+    }
     int advance = 0;
     for (int i = 0; i < length_; ++i)
         if (const auto *g = images_->glyph(shown_[std::size_t(i)]))

@@ -188,8 +188,20 @@ void DigitsView::refresh(const EventTimerViewMdl &vm, double h, QSize space)
     aim.controls = controls;
     aim.minus = vm.clock.currentTime < 0;
     aim.firstDigitLength = columns_[0].digit->length();
-    if (!(aim == fitted_))
+    if (aim == fitted_)
+        return;
+    // Not while hidden: before the window is shown the space is not laid out yet, and each size
+    // tried loads fonts of its own. Fitted when shown, for the last space asked for.
+    pending_ = aim;
+    if (isVisible())
         fit(aim);
+}
+
+void DigitsView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (pending_ && !(*pending_ == fitted_))
+        fit(*pending_);
 }
 
 void DigitsView::apply(int number, int sign, int icon, int margin)
@@ -257,6 +269,7 @@ QSize DigitsView::predicted(int number, int sign, int icon, int margin) const
 void DigitsView::fit(const Fit &aim)
 {
     fitted_ = aim;
+    pending_.reset();
     double scale = 1.0;
     const auto marginAt = [](double s) {
         return std::clamp(int(10 * s), 1, 10);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <array>
+#include <optional>
 
 class QLabel;
 class QScrollArea;
@@ -53,6 +54,9 @@ public:
     // The column of one digit place with its controls, tens of minutes first.
     QWidget *column(std::size_t i) const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     // Font sizes and icon size as last applied, and what they were fitted for.
     struct Fit
@@ -88,6 +92,7 @@ private:
     ClockGlyph *colon_;
     std::array<Column, 4> columns_;
     Fit fitted_;
+    std::optional<Fit> pending_; // asked for while hidden
 };
 
 // What the timer area shows between header and footer, by mode.
