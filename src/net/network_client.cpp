@@ -121,12 +121,19 @@ QNetworkRequest buildRequest(const QUrl &address, const NetworkClient::BaseOptio
     return request;
 }
 
-// One request in flight and what its reply reported while running. Members are destroyed bottom
-// up: the reply goes before its manager.
+// Frees through the event loop. A request resumes inside its reply's signals, and a time-out or an
+// abort finishes the reply and then goes on using it: freeing the reply (or its manager, which
+// owns it) there would pull it from under Qt.
+struct DeleteLater
+{
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+// One request in flight and what its reply reported while running.
 struct Transfer
 {
     std::shared_ptr<QNetworkAccessManager> manager;
-    std::unique_ptr<QNetworkReply> reply;
+    std::unique_ptr<QNetworkReply, DeleteLater> reply;
 };
 
 // Set on the reply itself: a handler writing into the waiting coroutine's frame could outlive it.
@@ -204,7 +211,7 @@ NetworkClient::NetworkClient()
 
 NetworkClient::NetworkClient(BaseOptions options)
     : options(std::move(options))
-    , manager_(std::make_shared<QNetworkAccessManager>())
+    , manager_(new QNetworkAccessManager, DeleteLater())
 {}
 
 NetworkClient::~NetworkClient() = default;

@@ -91,16 +91,25 @@ QCoro::Task<Json> fetchOptionsOverHttp(std::string url)
     const QString scheme = target.scheme().toLower();
     if (!target.isValid() || (scheme != "http" && scheme != "https") || target.host().isEmpty())
         throw OptionsQueryError("options URL must be http or https: " + url);
-    auto manager = std::make_unique<QNetworkAccessManager>();
+    // Freed through the event loop: this task resumes inside the reply's own signals (an abort
+    // finishes the reply and goes on using it afterwards), so freeing them here would pull them
+    // from under those signals.
+    struct DeleteLater
+    {
+        void operator()(QObject *object) const { object->deleteLater(); }
+    };
+    const std::unique_ptr<QNetworkAccessManager, DeleteLater> manager(new QNetworkAccessManager);
     manager->setTransferTimeout(kTimeoutMs);
     QNetworkRequest request(target);
     request.setTransferTimeout(kTimeoutMs);
-    std::unique_ptr<QNetworkReply> reply(manager->get(request));
-    // Stop reading a body that grows past the bound instead of buffering it all.
+    const std::unique_ptr<QNetworkReply, DeleteLater> reply(manager->get(request));
+    // Stop reading a body that grows past the bound instead of buffering it all; aborted through
+    // the event loop, not inside the signal.
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
                      [r = reply.get()](qint64 received, qint64) {
                          if (received > kMaxBody)
-                             r->abort();
+                             QMetaObject::invokeMethod(r, &QNetworkReply::abort,
+                                                       Qt::QueuedConnection);
                      });
     co_await qCoro(reply.get()).waitForFinished();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
