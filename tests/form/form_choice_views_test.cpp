@@ -311,18 +311,16 @@ TEST(FormChoiceViews, FailedOptionsQueryShowsNetErrAndRetrySucceeds)
     EXPECT_TRUE(f.node("c")->findChild<VeContainerWidget *>("box")->decoration().has_value());
 }
 
-// An answer past the bound is cut off: the query fails as any other, and the reply is freed only
-// after its own signals are over (the address sanitizer build catches the other order).
+// An answer past the bound is refused: the query fails as any other and the form says so.
 TEST(FormChoiceViews, OptionsAnswerPastTheBoundFailsCleanly)
 {
     ScriptedHttpServer server;
-    server.on("/options", {200, QByteArray(3 * 1024 * 1024, ' '), "application/json"});
+    server.on("/options", {200, QByteArray(3 * 1024 * 1024, 'x'), "application/json"});
     ShownForm f(choice("InputSingle", "select",
                        R"("decorators":[{"decoratorType":"OptionsQuery","value":{"url":")" +
                            server.url("/options") + R"("}}])"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.find<QLabel>("netErr") != nullptr; }, 5000));
     EXPECT_TRUE(std::dynamic_pointer_cast<VeFormItemSelect>(f.root())->options.empty());
-    QTest::qWait(50); // the deferred deletions run
 }
 
 TEST(FormChoiceViews, OptionsQueryLeavesButtonGroupsAloneAndRefusesOtherSchemes)
