@@ -52,8 +52,7 @@ EventTimer::EventTimer(QWidget *parent)
 
     topBar_ = new TopBar(vm, this);
     column_->addWidget(topBar_);
-    untilBar_ = new UntilBar(vm, this);
-    column_->addWidget(untilBar_);
+    // The "Until…" bar goes under the top bar when first opened.
 
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -96,7 +95,8 @@ EventTimer::EventTimer(QWidget *parent)
     locateFlash_ = new LocateFlash(this);
 
     messageCover_ = new MessageCover(this);
-    messagePanel_ = new MessagePanel(vm, this);
+    // The message panel is built when first opened: its text fields and list are a good part of
+    // what a start would otherwise load and keep.
 
     installShortcuts();
     bind();
@@ -141,7 +141,12 @@ void EventTimer::refresh(EventTimerViewMdl &vm)
     ui::setShown(displaysPanel_, displays);
     if (displays)
         displaysPanel_->refresh(vm, h);
-    untilBar_->refresh(vm, h);
+    if (!untilBar_ && vm.health->untilBarOpen) {
+        untilBar_ = new UntilBar(vm, this);
+        column_->insertWidget(1, untilBar_);
+    }
+    if (untilBar_)
+        untilBar_->refresh(vm, h);
     refreshStatusBar(vm, h);
     refreshHealth(vm, h);
     refreshMessage(vm, h);
@@ -156,6 +161,8 @@ void EventTimer::refreshMessage(EventTimerViewMdl &vm, double h)
     const QRect below(0, top, width(), std::max(0, height() - top - bottom));
     messageCover_->refresh(vm, below, rect(), h);
     const bool open = vm.speakerMessage.panelOpen && vm.isConsole() && !vm.isShowEventId;
+    if (open && !messagePanel_)
+        messagePanel_ = new MessagePanel(vm, this);
     if (open) {
         if (messagePanel_->geometry() != below)
             messagePanel_->setGeometry(below);
@@ -165,7 +172,7 @@ void EventTimer::refreshMessage(EventTimerViewMdl &vm, double h)
             messagePanel_->raise();
             messagePanel_->opened();
         }
-    } else if (!messagePanel_->isHidden()) {
+    } else if (messagePanel_ && !messagePanel_->isHidden()) {
         messagePanel_->hide();
         setFocus(Qt::OtherFocusReason);
     }
