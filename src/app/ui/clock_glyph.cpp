@@ -184,7 +184,9 @@ QSize ClockGlyph::predictedHint(int pixels, int weight) const
         return p.set == set_ && p.weight == f.weight() && p.family == f.family();
     });
     if (it == measured.end()) {
-        constexpr int reference = 256;
+        // Measured at the first size asked for, which is most often the size kept, so its font
+        // serves the paint too; never below a size where rounding would spoil the proportions.
+        const int reference = std::max(pixels, 64);
         QFont big = f;
         big.setPixelSize(reference);
         const QFontMetricsF fm(big);

@@ -34,8 +34,8 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     // About its size hint were its font at `pixels` (and `weight`, when not -1), a pixel over
-    // rather than under: from the font's proportions, measured once at a large size. Fitting the
-    // clock tries several sizes, and each real size costs a font of its own.
+    // rather than under: from the font's proportions, measured once. Fitting the clock tries
+    // several sizes, and each real size costs a font of its own.
     QSize predictedHint(int pixels, int weight = -1) const;
 
 protected:

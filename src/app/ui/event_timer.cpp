@@ -55,6 +55,7 @@ EventTimer::EventTimer(QWidget *parent)
     // The "Until…" bar goes under the top bar when first opened.
 
     auto *row = new QHBoxLayout;
+    row_ = row;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     timerArea_ = new QWidget(this);
@@ -73,11 +74,8 @@ EventTimer::EventTimer(QWidget *parent)
     messageLine_ = new MessageLine(timerArea_);
     area->addWidget(messageLine_);
     area->addWidget(footer_);
-    presetPanel_ = new Preset(vm, this);
     row->addWidget(timerArea_, 5);
-    row->addWidget(presetPanel_, 2);
-    displaysPanel_ = new DisplaysPanel(vm, this);
-    row->addWidget(displaysPanel_, 5);
+    // The preset and displays panels join the row, in that order, when first opened.
     column_->addLayout(row, 1);
 
     statusBarHolder_ = new QWidget(this);
@@ -134,11 +132,21 @@ void EventTimer::refresh(EventTimerViewMdl &vm)
     header_->refresh(vm);
     body_->refresh(vm, h);
     footer_->refresh(vm, h);
-    ui::setShown(presetPanel_, vm.isPresetsOpen);
+    if (vm.isPresetsOpen && !presetPanel_) {
+        presetPanel_ = new Preset(vm, this);
+        row_->insertWidget(1, presetPanel_, 2);
+    }
+    if (presetPanel_)
+        ui::setShown(presetPanel_, vm.isPresetsOpen);
     if (vm.isPresetsOpen)
         presetPanel_->refresh(vm);
     const bool displays = DisplaysPanel::isOpen(vm);
-    ui::setShown(displaysPanel_, displays);
+    if (displays && !displaysPanel_) {
+        displaysPanel_ = new DisplaysPanel(vm, this);
+        row_->addWidget(displaysPanel_, 5);
+    }
+    if (displaysPanel_)
+        ui::setShown(displaysPanel_, displays);
     if (displays)
         displaysPanel_->refresh(vm, h);
     if (!untilBar_ && vm.health->untilBarOpen) {

@@ -56,6 +56,7 @@ private:
     EventTimerHandlerHeader *header_ = nullptr;
     EventTimerHandlerBody *body_ = nullptr;
     EventTimerHandlerFooter *footer_ = nullptr;
+    QHBoxLayout *row_ = nullptr; // the timer area and the side panels
     Preset *presetPanel_ = nullptr;
     QVBoxLayout *column_ = nullptr;
     QWidget *statusBarHolder_ = nullptr;
