@@ -1,6 +1,6 @@
 #include "host.h"
 
-#include "qt_network_state.h"
+#include "lazy_network_state.h"
 #include "qt_services.h"
 #include "qt_window_manager.h"
 
@@ -33,7 +33,7 @@ int Host::start(const QString &libraryPath, std::vector<std::string> arguments)
     // The services, each under its own name, as the application looks them up.
     HostServices services;
     services.windowManager = std::make_shared<QtWindowManager>(&window_);
-    services.networkState = std::make_shared<QtNetworkState>();
+    services.networkState = std::make_shared<LazyNetworkState>(networkModulePath(libraryPath));
     services.screenInfo = std::make_shared<QtScreenInfo>();
     services.urlLauncher = std::make_shared<QtUrlLauncher>();
     services.windowActivator = std::make_shared<QtWindowActivator>(&window_);

@@ -1,10 +1,6 @@
 #include "net/my_http_overrides.h"
 
-#include <QtNetwork/qtnetworkglobal.h>
-#if QT_CONFIG(ssl)
-#include <QSslConfiguration>
-#include <QSslSocket>
-#endif
+#include "base/network_module.h"
 
 namespace cuewise {
 
@@ -14,14 +10,7 @@ bool installedFlag = false;
 
 void MyHttpOverrides::install()
 {
-#if QT_CONFIG(ssl)
-    // Start from the platform defaults and insist on peer verification, so that an earlier
-    // change to the default configuration cannot leave verification switched off. The trusted
-    // authorities stay the platform's own.
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    QSslConfiguration::setDefaultConfiguration(config);
-#endif
+    networkModule().insistOnVerifiedPeers();
     installedFlag = true;
 }
 

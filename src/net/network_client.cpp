@@ -1,13 +1,10 @@
 #include "net/network_client.h"
 
 #include "base/json_depth.h"
+#include "base/network_module.h"
 #include "net/connectivity_helper.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
-#include <qcoro/qcoronetworkreply.h>
 
 #include <algorithm>
 #include <limits>
@@ -24,19 +21,19 @@ using Json = nlohmann::ordered_json;
 // Deepest nesting accepted in a body: the parser is iterative but later readers recurse.
 constexpr int maxJsonDepth = 64;
 
-bool declaresJson(const QNetworkReply &reply)
+bool declaresJson(const HttpAnswer &answer)
 {
-    const QString type = reply.header(QNetworkRequest::ContentTypeHeader).toString();
-    const QString mime = type.section(';', 0, 0).trimmed().toLower();
+    const QString mime = answer.contentType.section(';', 0, 0).trimmed().toLower();
     return mime == "application/json" || mime.endsWith("+json");
 }
 
 // The body as JSON when declared so and well formed; otherwise its text; null when empty.
-Json decodeBody(const QNetworkReply &reply, const QByteArray &body)
+Json decodeBody(const HttpAnswer &answer)
 {
+    const QByteArray &body = answer.body;
     if (body.isEmpty())
         return nullptr;
-    if (declaresJson(reply)) {
+    if (declaresJson(answer)) {
         const std::string_view text(body.constData(), std::size_t(body.size()));
         if (!jsonNestsDeeper(text, maxJsonDepth)) {
             Json value = Json::parse(text.begin(), text.end(), nullptr, false);
@@ -46,16 +43,6 @@ Json decodeBody(const QNetworkReply &reply, const QByteArray &body)
     }
     // Through QString so that invalid UTF-8 becomes replacement characters, never bad JSON text.
     return QString::fromUtf8(body).toStdString();
-}
-
-// Errors that Qt derives from the HTTP status or the redirects, as opposed to the transfer.
-bool fromStatus(QNetworkReply::NetworkError error)
-{
-    const int code = int(error);
-    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499) ||
-           error == QNetworkReply::ProtocolInvalidOperationError ||
-           error == QNetworkReply::TooManyRedirectsError ||
-           error == QNetworkReply::InsecureRedirectError;
 }
 
 const Json *nonNull(const Json &object, const char *key)
@@ -109,97 +96,52 @@ RequestOptions sentOptions(const NetworkClient::BaseOptions &options, const QUrl
     return sent;
 }
 
-QNetworkRequest buildRequest(const QUrl &address, const NetworkClient::BaseOptions &options)
+HttpGet buildRequest(const QUrl &address, const NetworkClient::BaseOptions &options)
 {
-    QNetworkRequest request(address);
+    HttpGet request;
+    request.url = address;
     // Qt has one time-out for "no progress": it covers connecting, sending and receiving.
-    request.setTransferTimeout(
-        clampMs(std::min({options.connectTimeout, options.sendTimeout, options.receiveTimeout})));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setRawHeader("Accept", "application/json");
+    request.transferTimeoutMs =
+        clampMs(std::min({options.connectTimeout, options.sendTimeout, options.receiveTimeout}));
+    request.onlySafeRedirects = true;
+    request.headers.emplace_back("Accept", "application/json");
+    request.maxBodyBytes = NetworkClient::maxBodyBytes;
     return request;
 }
 
-// Frees through the event loop. A request resumes inside its reply's signals, and a time-out or an
-// abort finishes the reply and then goes on using it: freeing the reply (or its manager, which
-// owns it) there would pull it from under Qt.
-struct DeleteLater
-{
-    void operator()(QObject *object) const { object->deleteLater(); }
-};
-
-// One request in flight and what its reply reported while running.
-struct Transfer
-{
-    std::shared_ptr<QNetworkAccessManager> manager;
-    std::unique_ptr<QNetworkReply, DeleteLater> reply;
-};
-
-// Set on the reply itself: a handler writing into the waiting coroutine's frame could outlive it.
-constexpr const char *tooLargeProperty = "cuewiseTooLarge";
-constexpr const char *redirectsProperty = "cuewiseRedirects";
-
-// Sends the request and waits until its reply finishes; a body over the limit aborts it.
-QCoro::Task<void> send(Transfer &transfer, const QNetworkRequest &request)
-{
-    transfer.reply.reset(transfer.manager->get(request));
-    QNetworkReply *reply = transfer.reply.get();
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &to) {
-        QStringList seen = reply->property(redirectsProperty).toStringList();
-        seen.push_back(to.toString(QUrl::FullyEncoded));
-        reply->setProperty(redirectsProperty, seen);
-    });
-    QObject::connect(
-        reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-            if (reply->property(tooLargeProperty).toBool())
-                return;
-            if (received > NetworkClient::maxBodyBytes || total > NetworkClient::maxBodyBytes) {
-                reply->setProperty(tooLargeProperty, true);
-                // Queued: aborting here finishes the reply, and so resumes and
-                // ends the waiting request, inside this very signal.
-                QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-            }
-        });
-    co_await reply;
-}
-
 // The error of a transfer that got no answer; none when an answer came, whatever its status.
-std::optional<NetError> transferError(const QNetworkReply &reply, bool tooLarge, int timeoutMs)
+std::optional<NetError> transferError(const HttpAnswer &answer, int timeoutMs)
 {
-    const QNetworkReply::NetworkError error = reply.error();
-    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (tooLarge)
+    if (answer.tooLarge)
         return NetError(NetError::Kind::connectionError,
                         "Connection error: the answer is too large (over " +
                             std::to_string(NetworkClient::maxBodyBytes) + " bytes)");
-    if (error == QNetworkReply::NoError || (status.isValid() && fromStatus(error)))
+    if (answer.failure == HttpAnswer::Failure::none ||
+        (answer.status && answer.failure == HttpAnswer::Failure::fromStatus))
         return std::nullopt;
     // Qt ends a transfer that made no progress within its time-out as cancelled; nothing else
     // cancels a request here.
-    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+    if (answer.failure == HttpAnswer::Failure::cancelled)
         return NetError(NetError::Kind::timeout,
                         "Timeout: no progress within " + std::to_string(timeoutMs) + " ms");
     return NetError(NetError::Kind::connectionError,
-                    "Connection error: " + reply.errorString().toStdString());
+                    "Connection error: " + answer.errorString.toStdString());
 }
 
-NetResponse decodeReply(Transfer &transfer, RequestOptions sent)
+NetResponse decodeReply(const HttpAnswer &answer, RequestOptions sent)
 {
-    QNetworkReply &reply = *transfer.reply;
     std::vector<std::string> redirects;
-    for (const QString &to : reply.property(redirectsProperty).toStringList())
+    for (const QString &to : answer.redirects)
         redirects.push_back(to.toStdString());
     NetResponse response;
-    response.data = decodeBody(reply, reply.readAll());
-    for (const auto &[name, value] : reply.rawHeaderPairs())
+    response.data = decodeBody(answer);
+    for (const auto &[name, value] : answer.headers)
         response.headers.emplace_back(name.toStdString(), value.toStdString());
     response.isRedirect = !redirects.empty();
     response.redirects = std::move(redirects);
     response.requestOptions = std::move(sent);
-    response.statusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    response.statusMessage =
-        reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toStdString();
+    response.statusCode = answer.status.value_or(0);
+    response.statusMessage = answer.reason.toStdString();
     return response;
 }
 
@@ -211,7 +153,6 @@ NetworkClient::NetworkClient()
 
 NetworkClient::NetworkClient(BaseOptions options)
     : options(std::move(options))
-    , manager_(new QNetworkAccessManager, DeleteLater())
 {}
 
 NetworkClient::~NetworkClient() = default;
@@ -242,18 +183,17 @@ QCoro::Task<NetResponse> NetworkClient::request(std::string url,
 
     const QUrl address = requestAddress(url, queryParameters);
     RequestOptions sent = sentOptions(options, address, std::move(queryParameters));
-    const QNetworkRequest request = buildRequest(address, options);
-
-    Transfer transfer;
-    // Keeps the manager alive until this request is over, whatever happens to the client.
-    transfer.manager = manager_;
-    co_await send(transfer, request);
-    if (auto error =
-            transferError(*transfer.reply, transfer.reply->property(tooLargeProperty).toBool(),
-                          request.transferTimeout()))
+    const HttpGet request = buildRequest(address, options);
+    // Made on the first request, so a client that never sends loads no network. It stays alive
+    // until this request is over, whatever happens to this object.
+    if (!client_)
+        client_ = networkModule().httpClient();
+    const std::shared_ptr<HttpClient> client = client_;
+    const HttpAnswer answer = co_await client->get(request);
+    if (auto error = transferError(answer, request.transferTimeoutMs))
         throw *error;
 
-    NetResponse response = decodeReply(transfer, std::move(sent));
+    NetResponse response = decodeReply(answer, std::move(sent));
     if (response.statusCode >= 200 && response.statusCode <= 299)
         co_return response;
     const std::string text = "Bad response: HTTP status " + std::to_string(response.statusCode) +

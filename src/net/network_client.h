@@ -10,10 +10,9 @@
 #include <memory>
 #include <string>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace cuewise {
+
+class HttpClient;
 
 // The shared HTTP client of the cloud services: plain GET requests answering JSON. Nothing is
 // retried and nothing is shown to the user; callers decide.
@@ -56,8 +55,8 @@ public:
     static NetError responseInterceptor(NetError error);
 
 private:
-    // Shared with every request in flight, so a reply never outlives its manager.
-    std::shared_ptr<QNetworkAccessManager> manager_;
+    // Keeps its connections between requests; shared with every request in flight.
+    std::shared_ptr<HttpClient> client_;
 };
 
 } // namespace cuewise

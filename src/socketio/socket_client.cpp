@@ -5,11 +5,11 @@
 #include "socketio/backoff.h"
 #include "socketio/packet.h"
 
-#include <QNetworkRequest>
+#include "base/network_module.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
-#include <QWebSocket>
 
 #include <algorithm>
 #include <deque>
@@ -194,26 +194,25 @@ private:
     {
         dropSocket();
         state = State::Opening;
-        ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-        ws->setMaxAllowedIncomingMessageSize(maxIncomingMessageBytes);
-        ws->setMaxAllowedIncomingFrameSize(maxIncomingMessageBytes);
-        QObject::connect(ws, &QWebSocket::textMessageReceived, this,
-                         [this](const QString &text) { onText(text.toStdString()); });
-        QObject::connect(ws, &QWebSocket::binaryMessageReceived, this, [](const QByteArray &b) {
-            log("dropped binary frame from server (" + std::to_string(b.size()) + " bytes)",
-                logName);
-        });
-        QObject::connect(ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-                         [this](QAbstractSocket::SocketError) {
-                             transportLost("transport error", ws->errorString().toStdString());
-                         });
-        QObject::connect(ws, &QWebSocket::disconnected, this,
-                         [this] { transportLost("transport close", "websocket closed"); });
-        QNetworkRequest request(url);
+        WebSocketLink::Handlers handlers;
+        handlers.text = [this](const QString &text) {
+            onText(text.toStdString());
+        };
+        handlers.binary = [](qint64 bytes) {
+            log("dropped binary frame from server (" + std::to_string(bytes) + " bytes)", logName);
+        };
+        handlers.error = [this](const QString &reason) {
+            transportLost("transport error", reason.toStdString());
+        };
+        handlers.disconnected = [this] {
+            transportLost("transport close", "websocket closed");
+        };
+        ws = networkModule().webSocket(maxIncomingMessageBytes, std::move(handlers));
+        HeaderList headers;
         for (const auto &[name, value] : options.extraHeaders)
-            request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+            headers.emplace_back(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
         connectTimer.start(options.timeout);
-        ws->open(request);
+        ws->open(url, headers);
     }
 
     enum class Close { Abort, Graceful };
@@ -225,26 +224,15 @@ private:
         pingTimer.stop();
         if (!ws)
             return;
-        QWebSocket *old = ws;
+        WebSocketLink *old = ws;
         ws = nullptr;
-        QObject::disconnect(old, nullptr, this, nullptr);
-        if (how == Close::Graceful && old->state() == QAbstractSocket::ConnectedState) {
-            QObject::connect(old, &QWebSocket::disconnected, old, &QObject::deleteLater);
-            QTimer::singleShot(2000, old, [old] {
-                old->abort();
-                old->deleteLater();
-            });
-            old->close();
-        } else {
-            old->abort();
-            old->deleteLater();
-        }
+        old->drop(how == Close::Graceful);
     }
 
     void sendNow(const std::string &text)
     {
         if (ws)
-            ws->sendTextMessage(QString::fromStdString(text));
+            ws->send(QString::fromStdString(text));
     }
 
     void markSent(std::optional<std::uint64_t> id)
@@ -486,7 +474,7 @@ private:
         log("dropped frame from server (" + reason + "): " + preview(frame), logName);
     }
 
-    QWebSocket *ws = nullptr;
+    WebSocketLink *ws = nullptr;
     QTimer connectTimer;
     QTimer pingTimer;
     QTimer reconnectTimer;

@@ -5,14 +5,10 @@
 #include "base/json_depth.h"
 #include "base/json_read.h"
 #include "base/log.h"
+#include "base/network_module.h"
 #include "base/service_registry.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
-#include <qcoro/qcoronetworkreply.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -122,9 +118,6 @@ bool hasKind(const nlohmann::ordered_json &value, Kind kind)
     return false;
 }
 
-constexpr const char *tooLargeProperty = "cuewiseTooLarge";
-constexpr const char *overDeadlineProperty = "cuewiseOverDeadline";
-
 } // namespace
 
 bool AppConfigService::isPlainDirectoryName(const std::string &name)
@@ -165,59 +158,35 @@ nlohmann::ordered_json AppConfigService::checkedDownload(const Json &downloaded)
 
 QCoro::Task<void> AppConfigService::loadFromWeb(std::string url)
 {
-    // A client of its own: the configuration download must not depend on the shared one. It and
-    // its reply go through the event loop: this task resumes inside the reply's own signal, and
-    // freeing the reply there would pull it from under that signal.
-    struct DeleteLater
-    {
-        void operator()(QObject *object) const { object->deleteLater(); }
-    };
-    const std::unique_ptr<QNetworkAccessManager, DeleteLater> manager(new QNetworkAccessManager);
-    manager->setTransferTimeout(int(webTimeout.count()));
     if (config.isEmpty())
         co_return;
-    QNetworkReply *const reply = manager->get(QNetworkRequest(QUrl(QString::fromStdString(url))));
-    QNetworkReply *raw = reply;
-    // The handlers keep their state on the reply and abort through the event loop: aborting
-    // inside a signal would resume this task, and free the reply, under the signal's feet.
-    QObject::connect(
-        raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64 total) {
-            if (raw->property(tooLargeProperty).toBool())
-                return;
-            if (received > maxWebBytes || total > maxWebBytes) {
-                raw->setProperty(tooLargeProperty, true);
-                QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
-            }
-        });
-    auto *deadline = new QTimer(raw);
-    deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, raw, [raw] {
-        raw->setProperty(overDeadlineProperty, true);
-        raw->abort();
-    });
-    deadline->start(
-        int(std::clamp<long long>(webDeadline.count(), 1, std::numeric_limits<int>::max())));
-    co_await raw;
-    if (raw->property(tooLargeProperty).toBool())
+    // A client of its own: the configuration download must not depend on the shared one.
+    HttpGet request;
+    request.url = QUrl(QString::fromStdString(url));
+    request.transferTimeoutMs = int(webTimeout.count());
+    request.maxBodyBytes = maxWebBytes;
+    request.deadlineMs =
+        int(std::clamp<long long>(webDeadline.count(), 1, std::numeric_limits<int>::max()));
+    const HttpAnswer answer = co_await networkModule().httpClient()->get(std::move(request));
+    if (answer.tooLarge)
         throw std::runtime_error("Configuration download failed: the answer is too large (over " +
                                  std::to_string(maxWebBytes) + " bytes)");
-    if (raw->property(overDeadlineProperty).toBool())
+    if (answer.overDeadline)
         throw std::runtime_error("Configuration download failed: not complete within " +
                                  std::to_string(webDeadline.count()) + " ms");
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    if (!answer.status)
         throw std::runtime_error("Configuration download failed: " +
-                                 reply->errorString().toStdString());
-    const int code = status.toInt();
+                                 answer.errorString.toStdString());
+    const int code = *answer.status;
     if (code < 200 || code > 299)
         throw std::runtime_error("Configuration download failed with HTTP status " +
                                  std::to_string(code));
     if (code != 200)
         co_return;
-    if (reply->error() != QNetworkReply::NoError)
+    if (answer.failure != HttpAnswer::Failure::none)
         throw std::runtime_error("Configuration download failed: " +
-                                 reply->errorString().toStdString());
-    const QByteArray body = reply->readAll();
+                                 answer.errorString.toStdString());
+    const QByteArray &body = answer.body;
     if (jsonNestsDeeper(std::string_view(body.constData(), std::size_t(body.size())),
                         maxConfigDepth))
         throw std::runtime_error("The downloaded configuration nests deeper than " +

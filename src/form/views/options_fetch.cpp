@@ -1,10 +1,8 @@
 #include "form/views/options_fetch.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "base/network_module.h"
+
 #include <QUrl>
-#include <qcoro/qcoronetworkreply.h>
 
 #include <memory>
 
@@ -91,33 +89,18 @@ QCoro::Task<Json> fetchOptionsOverHttp(std::string url)
     const QString scheme = target.scheme().toLower();
     if (!target.isValid() || (scheme != "http" && scheme != "https") || target.host().isEmpty())
         throw OptionsQueryError("options URL must be http or https: " + url);
-    // Freed through the event loop: this task resumes inside the reply's own signals (an abort
-    // finishes the reply and goes on using it afterwards), so freeing them here would pull them
-    // from under those signals.
-    struct DeleteLater
-    {
-        void operator()(QObject *object) const { object->deleteLater(); }
-    };
-    const std::unique_ptr<QNetworkAccessManager, DeleteLater> manager(new QNetworkAccessManager);
-    manager->setTransferTimeout(kTimeoutMs);
-    QNetworkRequest request(target);
-    request.setTransferTimeout(kTimeoutMs);
-    const std::unique_ptr<QNetworkReply, DeleteLater> reply(manager->get(request));
-    // Stop reading a body that grows past the bound instead of buffering it all; aborted through
-    // the event loop, not inside the signal.
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                     [r = reply.get()](qint64 received, qint64) {
-                         if (received > kMaxBody)
-                             QMetaObject::invokeMethod(r, &QNetworkReply::abort,
-                                                       Qt::QueuedConnection);
-                     });
-    co_await qCoro(reply.get()).waitForFinished();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError)
-        throw OptionsQueryError("options query failed: " + reply->errorString().toStdString());
-    if (status >= 400)
-        throw OptionsQueryError("options query failed with status " + std::to_string(status));
-    co_return parseOptionsBody(reply->readAll());
+    HttpGet request;
+    request.url = target;
+    request.transferTimeoutMs = kTimeoutMs;
+    // Stop reading a body that grows past the bound instead of buffering it all.
+    request.maxBodyBytes = kMaxBody;
+    const HttpAnswer answer = co_await networkModule().httpClient()->get(std::move(request));
+    if (answer.failure != HttpAnswer::Failure::none)
+        throw OptionsQueryError("options query failed: " + answer.errorString.toStdString());
+    if (answer.status.value_or(0) >= 400)
+        throw OptionsQueryError("options query failed with status " +
+                                std::to_string(*answer.status));
+    co_return parseOptionsBody(answer.body);
 }
 
 } // namespace cuewise
