@@ -5,14 +5,19 @@
 
 namespace cuewise {
 
-QString applicationLibraryPath(const QString &programDirectory)
+QString moduleFileName(const QString &baseName)
 {
 #ifdef Q_OS_WIN
-    const QString name = QStringLiteral("app.dll");
+    return baseName + QStringLiteral(".dll");
 #else
-    const QString name = QStringLiteral("app.so");
+    return baseName + QStringLiteral(".so");
 #endif
-    return QDir::cleanPath(programDirectory + QStringLiteral("/data/") + name);
+}
+
+QString applicationLibraryPath(const QString &programDirectory)
+{
+    return QDir::cleanPath(programDirectory + QStringLiteral("/data/") +
+                           moduleFileName(QStringLiteral("app")));
 }
 
 LoadedApplication loadApplication(const QString &path)

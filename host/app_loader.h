@@ -9,6 +9,9 @@
 
 namespace cuewise {
 
+// A module's file name as the system names modules ("app" -> app.so or app.dll).
+QString moduleFileName(const QString &baseName);
+
 // The application library's place: data/ beside the program, named as the system names modules.
 QString applicationLibraryPath(const QString &programDirectory);
 

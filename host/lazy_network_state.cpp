@@ -1,5 +1,7 @@
 #include "lazy_network_state.h"
 
+#include "app_loader.h"
+
 #include <QFileInfo>
 #include <QLibrary>
 
@@ -21,12 +23,8 @@ public:
 
 QString networkModulePath(const QString &applicationLibraryPath)
 {
-#ifdef Q_OS_WIN
-    const QString name = QStringLiteral("netio.dll");
-#else
-    const QString name = QStringLiteral("netio.so");
-#endif
-    return QFileInfo(applicationLibraryPath).absolutePath() + QLatin1Char('/') + name;
+    return QFileInfo(applicationLibraryPath).absolutePath() + QLatin1Char('/') +
+           moduleFileName(QStringLiteral("netio"));
 }
 
 LazyNetworkState::LazyNetworkState(QString modulePath)
