@@ -166,13 +166,24 @@ Decoded<Packet> decodePacket(std::string_view text)
     return p;
 }
 
+namespace {
+
+// A packet's type, namespace (the main one left out) and acknowledgement id, before its data.
+std::string packetHead(PacketType type, const std::string &nsp, std::optional<std::uint64_t> id)
+{
+    std::string out(1, char('0' + int(type)));
+    if (!nsp.empty() && nsp != "/")
+        out += nsp + ",";
+    if (id)
+        out += std::to_string(*id);
+    return out;
+}
+
+} // namespace
+
 std::string encodePacket(const Packet &packet)
 {
-    std::string out(1, char('0' + int(packet.type)));
-    if (!packet.nsp.empty() && packet.nsp != "/")
-        out += packet.nsp + ",";
-    if (packet.id)
-        out += std::to_string(*packet.id);
+    std::string out = packetHead(packet.type, packet.nsp, packet.id);
     if (!packet.data.is_null())
         out += dumpJson(packet.data);
     return out;
@@ -181,11 +192,7 @@ std::string encodePacket(const Packet &packet)
 std::string encodeEvent(const std::string &nsp, std::optional<std::uint64_t> id,
                         const std::string &event, const Json &data, std::size_t *dataBytes)
 {
-    std::string out(1, char('0' + int(PacketType::Event)));
-    if (!nsp.empty() && nsp != "/")
-        out += nsp + ",";
-    if (id)
-        out += std::to_string(*id);
+    std::string out = packetHead(PacketType::Event, nsp, id);
     out += '[';
     out += dumpJson(Json(event));
     out += ',';
