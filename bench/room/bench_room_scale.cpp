@@ -282,7 +282,9 @@ int main(int argc, char **argv)
     qputenv("CUEWISE_STATS", "1"); // the server counts its packets
     // Actions follow each other as fast as the room applies them, far above a console's pace:
     // the per-socket bound on room events is lifted for the measurement.
-    VenueServer server({.roomEventRate = 1000000});
+    VenueServer::Settings settings;
+    settings.roomEventRate = 1000000;
+    VenueServer server(settings);
     if (!server.start()) {
         std::fprintf(stderr, "venue server: %s\n", server.failure().toUtf8().constData());
         return 1;

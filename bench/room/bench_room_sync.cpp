@@ -273,7 +273,9 @@ int main(int argc, char **argv)
         qputenv("CUEWISE_BINARY_DIR", CUEWISE_BINARY_DIR_DEFAULT);
     raiseFileLimit(*std::max_element(sizes.begin(), sizes.end()) + 1);
     Platform::setWindowManager(std::make_shared<HeadlessWindowManager>());
-    VenueServer server({.roomEventRate = 1000000});
+    VenueServer::Settings settings;
+    settings.roomEventRate = 1000000;
+    VenueServer server(settings);
     if (!server.start()) {
         std::fprintf(stderr, "venue server: %s\n", server.failure().toUtf8().constData());
         return 1;

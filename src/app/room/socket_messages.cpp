@@ -9,13 +9,18 @@ namespace {
 // Beyond this a date-time has no meaning here; refusing it keeps the conversion well defined.
 constexpr std::int64_t maxTimestampMs = 8'640'000'000'000'000;
 
-std::optional<QDateTime> optTimestamp(const Json &json, std::string_view key)
+std::optional<std::int64_t> optTimestamp(const Json &json, std::string_view key)
 {
     const auto ms = msgjson::optInt64(json, key);
+    if (ms && (*ms > maxTimestampMs || *ms < -maxTimestampMs))
+        throw SocketMessageError("\"" + std::string(key) + "\" is out of range");
+    return ms;
+}
+
+std::optional<QDateTime> localDateTime(const std::optional<std::int64_t> &ms)
+{
     if (!ms)
         return std::nullopt;
-    if (*ms > maxTimestampMs || *ms < -maxTimestampMs)
-        throw SocketMessageError("\"" + std::string(key) + "\" is out of range");
     return QDateTime::fromMSecsSinceEpoch(*ms, Qt::LocalTime);
 }
 
@@ -56,9 +61,19 @@ SocketApiResponse SocketApiResponse::fromJson(const Json &json)
     r.version = msgjson::optString(json, "version");
     if (const auto err = msgjson::optObject(json, "err"))
         r.err = SocketApiError::fromJson(*err);
-    r.timestampBegin = optTimestamp(json, "timestampBegin");
-    r.timestampEnd = optTimestamp(json, "timestampEnd");
+    r.timestampBeginMs = optTimestamp(json, "timestampBegin");
+    r.timestampEndMs = optTimestamp(json, "timestampEnd");
     return r;
+}
+
+std::optional<QDateTime> SocketApiResponse::timestampBegin() const
+{
+    return localDateTime(timestampBeginMs);
+}
+
+std::optional<QDateTime> SocketApiResponse::timestampEnd() const
+{
+    return localDateTime(timestampEndMs);
 }
 
 std::string SocketApiResponse::toString() const
@@ -69,8 +84,8 @@ std::string SocketApiResponse::toString() const
     return "SocketApiResponse{data: " + dataJson.dump() + ", isNew: " + (isNew ? "true" : "false") +
            ", message: " + textOrNull(message) + ", total: " + std::to_string(total) +
            ", version: " + textOrNull(version) + ", err: " + (err ? err->toJson().dump() : "null") +
-           ", timestampBegin: " + textOf(timestampBegin) +
-           ", timestampEnd: " + textOf(timestampEnd) + "}";
+           ", timestampBegin: " + textOf(timestampBegin()) +
+           ", timestampEnd: " + textOf(timestampEnd()) + "}";
 }
 
 Json SocketNotificationPayload::toJson(const std::optional<std::string> &nameSpace,

@@ -33,9 +33,13 @@ public:
     std::int64_t total = 0;
     std::optional<std::string> version;
     std::optional<SocketApiError> err;
-    // Local date-times, from milliseconds since the Unix epoch.
-    std::optional<QDateTime> timestampBegin;
-    std::optional<QDateTime> timestampEnd;
+    // Milliseconds since the Unix epoch, checked on decoding. The local date-times are made on
+    // request: a local conversion reads the time-zone file, and every acknowledgement has both.
+    std::optional<std::int64_t> timestampBeginMs;
+    std::optional<std::int64_t> timestampEndMs;
+
+    std::optional<QDateTime> timestampBegin() const;
+    std::optional<QDateTime> timestampEnd() const;
 
     static SocketApiResponse fromJson(const nlohmann::ordered_json &json);
     std::string toString() const;

@@ -127,7 +127,7 @@ TEST(SocketApiResponseTest, OnlyAnErrorObjectGivesAnErrorAndDefaults)
     EXPECT_FALSE(r.isNew);
     EXPECT_EQ(r.total, 0);
     EXPECT_FALSE(r.message.has_value());
-    EXPECT_FALSE(r.timestampBegin.has_value());
+    EXPECT_FALSE(r.timestampBegin().has_value());
 
     const auto empty = SocketApiError::fromJson(Json::object());
     EXPECT_TRUE(empty.hasError);
@@ -146,10 +146,10 @@ TEST(SocketApiResponseTest, DecodesAServerAnswer)
     EXPECT_EQ(r.total, 1);
     EXPECT_EQ(r.version, "1");
     EXPECT_FALSE(r.err.has_value());
-    ASSERT_TRUE(r.timestampBegin.has_value());
-    EXPECT_EQ(r.timestampBegin->timeSpec(), Qt::LocalTime);
-    EXPECT_EQ(r.timestampBegin->toUTC(), QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC));
-    EXPECT_EQ(r.timestampEnd->toMSecsSinceEpoch(), 1700000000001);
+    ASSERT_TRUE(r.timestampBegin().has_value());
+    EXPECT_EQ(r.timestampBegin()->timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(r.timestampBegin()->toUTC(), QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(r.timestampEnd()->toMSecsSinceEpoch(), 1700000000001);
 }
 
 // The test runs five and a half hours east of UTC (FixedTimeZone above), so the epoch shows as
