@@ -9,6 +9,8 @@
 #include "socketio/socket_client.h"
 #include "widgets/ve_status_bar_viewmdl.h"
 
+#include <QAbstractEventDispatcher>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -122,18 +124,18 @@ void EventTimerViewMdl::emitPresetList(const std::vector<PresetDuration> &list)
 
 namespace {
 
-// Numbers the turns of the event loop in which states arrive: one zero timer for every device of
-// the process, not one each.
+// Numbers the turns of the event loop in which states arrive. The dispatcher says when each turn
+// begins, so a state costs no posted event (a zero timer per state was a wake-up per state).
 std::uint64_t eventLoopTurn()
 {
     static std::uint64_t turn = 1;
-    static bool counting = false;
-    if (!counting) {
-        counting = true;
-        QTimer::singleShot(0, [] {
-            ++turn;
-            counting = false;
-        });
+    static QPointer<QAbstractEventDispatcher> counted;
+    auto *dispatcher = QAbstractEventDispatcher::instance();
+    if (dispatcher && counted != dispatcher) {
+        counted = dispatcher;
+        // A waiting turn says "about to block", one that only looks says "awake".
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] { ++turn; });
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [] { ++turn; });
     }
     return turn;
 }
