@@ -12,9 +12,8 @@
 //   the original protocol]
 #include "app/room/socket_helper.h"
 #include "app/timer/room_health.h"
-#include "base/headless_window_manager.h"
 #include "base/log.h"
-#include "base/platform.h"
+#include "bench_server.h"
 #include "quantiles.h"
 #include "room_action.h"
 #include "support/room_devices.h"
@@ -275,20 +274,12 @@ int main(int argc, char **argv)
         return 2;
     }
     RoomHealth::addedEvents = !plain;
-    if (qEnvironmentVariableIsEmpty("CUEWISE_SOURCE_DIR"))
-        qputenv("CUEWISE_SOURCE_DIR", CUEWISE_SOURCE_DIR_DEFAULT);
     raiseFileLimit(*std::max_element(sizes.begin(), sizes.end()) + 1);
-    Platform::setWindowManager(std::make_shared<HeadlessWindowManager>());
     qputenv("CUEWISE_STATS", "1"); // the server counts its packets
-    // Actions follow each other as fast as the room applies them, far above a console's pace:
-    // the per-socket bound on room events is lifted for the measurement.
-    VenueServer::Settings settings;
-    settings.roomEventRate = 1000000;
-    VenueServer server(settings);
-    if (!server.start()) {
-        std::fprintf(stderr, "venue server: %s\n", server.failure().toUtf8().constData());
+    const auto started = startBenchServer();
+    if (!started)
         return 1;
-    }
+    VenueServer &server = *started;
     std::printf("one console and N displays in one room, every device in this process with its "
                 "own connection; venue server (pid %lld) on loopback; displays %s\n",
                 server.pid(),

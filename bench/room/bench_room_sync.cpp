@@ -17,9 +17,8 @@
 #include "app/room/server_clock.h"
 #include "app/room/socket_helper.h"
 #include "app/timer/room_health.h"
-#include "base/headless_window_manager.h"
 #include "base/log.h"
-#include "base/platform.h"
+#include "bench_server.h"
 #include "quantiles.h"
 #include "support/device_process.h"
 #include "support/room_devices.h"
@@ -267,19 +266,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_room_sync [actions] [offset rounds] [room sizes]\n");
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("CUEWISE_SOURCE_DIR"))
-        qputenv("CUEWISE_SOURCE_DIR", CUEWISE_SOURCE_DIR_DEFAULT);
     if (qEnvironmentVariableIsEmpty("CUEWISE_BINARY_DIR"))
         qputenv("CUEWISE_BINARY_DIR", CUEWISE_BINARY_DIR_DEFAULT);
     raiseFileLimit(*std::max_element(sizes.begin(), sizes.end()) + 1);
-    Platform::setWindowManager(std::make_shared<HeadlessWindowManager>());
-    VenueServer::Settings settings;
-    settings.roomEventRate = 1000000;
-    VenueServer server(settings);
-    if (!server.start()) {
-        std::fprintf(stderr, "venue server: %s\n", server.failure().toUtf8().constData());
+    const auto started = startBenchServer();
+    if (!started)
         return 1;
-    }
+    VenueServer &server = *started;
     std::printf("one console and N displays in one room, %s; venue server (pid %lld) on "
                 "loopback; true offset 0\n",
                 inProcess ? "every device in this process with its own connection"
