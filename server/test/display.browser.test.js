@@ -182,15 +182,20 @@ describe('browser display', { skip: missing() ?? false }, () => {
     await console_.waitFor((s) => s.running === false, 'the console to pause');
     server = await startServer({ port });
     await console_.waitFor((s) => s.connected === true && s.room === ROOM, 'the console to rejoin', 20000);
+    // The band says "remote controlled" only once a state arrived after the reconnection; the
+    // time alone may match before that, when the page's own clock has not yet moved on.
+    const controlled = `This timer is being remote controlled by ${ROOM}.`;
     await waitLong(
-      async () => (await readTime(page)) === rules.timeText(console_.state.currentTime) && (await page.isHidden('#offline')),
+      async () =>
+        (await bandText(page)) === controlled &&
+        (await readTime(page)) === rules.timeText(console_.state.currentTime) &&
+        (await page.isHidden('#offline')),
       "the page to show the console's paused time",
       20000,
     ).catch(async (e) => {
       e.message += `: page ${await readTime(page)} "${await bandText(page)}", console ${JSON.stringify(console_.state)}`;
       throw e;
     });
-    assert.equal(await bandText(page), `This timer is being remote controlled by ${ROOM}.`);
     await console_.waitFor((s) => s.displays === 1, 'the console to count the page again');
   });
 
