@@ -19,9 +19,15 @@ const asDisplay = (id) => ({ isConsole: false, deviceUUID: id, system: 'windows'
 // A console that obeys: `reply` (command) gives { ok, error } and the state it then sends.
 function obey(socket, room, reply = () => ({ ok: true, state: { currentTime: 300, reminderTime: 60, running: true } })) {
   socket.on(`${NS}:command`, async (cmd) => {
-    const { ok, error = null, state } = reply(cmd);
-    if (state) await h.request(socket, `${NS}:notification`, h.envelope([room], `${NS}:update`, state, ['c1']));
-    await h.request(socket, `${NS}:command:done`, { id: cmd.id, ok, error });
+    try {
+      const { ok, error = null, state } = reply(cmd);
+      if (state) await h.request(socket, `${NS}:notification`, h.envelope([room], `${NS}:update`, state, ['c1']));
+      await h.request(socket, `${NS}:command:done`, { id: cmd.id, ok, error });
+    } catch (err) {
+      // A test may end once the command arrived, and its fixture then closes the
+      // socket while this answer is still waiting for its acknowledgement.
+      if (socket.connected) throw err;
+    }
   });
 }
 
@@ -346,7 +352,7 @@ describe('show control over OSC', () => {
     await client.send(port, msg('/cuewise/focus', room, { type: 'integer', value: 1 }));
     await client.send(port, msg('/cuewise/blackout', room, { type: 'float', value: 0 }));
     await client.send(port, msg('/cuewise/message/hide', room));
-        await client.send(port, msg('/cuewise/until', { type: 'string', value: 'R-osc' }, { type: 'string', value: '14:30' }));
+    await client.send(port, msg('/cuewise/until', { type: 'string', value: 'R-osc' }, { type: 'string', value: '14:30' }));
     await h.until(() => commandsTo(c).length === 10, 'ten commands');
     assert.deepEqual(commandsTo(c).map((x) => [x.command, x.args]), [
       ['start', {}],
