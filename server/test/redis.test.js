@@ -26,7 +26,12 @@ async function device(url, data) {
   socket.onAny((event, ...args) => socket.received.push({ event, args }));
   socket.joins = 0;
   socket.on('connect', () => {
-    socket.emitWithAck(`${NS}:room:join`, { rooms: [ROOM], data, sources: [socket.id] }).then(() => socket.joins++);
+    // A join still waiting when the test closes the socket is rejected; the count
+    // it never raised is what the test checks.
+    socket.emitWithAck(`${NS}:room:join`, { rooms: [ROOM], data, sources: [socket.id] }).then(
+      () => socket.joins++,
+      () => {},
+    );
   });
   try {
     await h.until(() => socket.joins > 0, 'the first join');
